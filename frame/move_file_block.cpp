@@ -1,0 +1,4 @@
+// STUB: to be replaced by the real implementation.
+#include "frame/page_maintenance.h"
+
+int32_t MoveFileBlock(int32_t, int32_t, int32_t) { return -1; }

@@ -1,0 +1,4 @@
+// STUB: to be replaced by the real implementation.
+#include "frame/filter_api.h"
+
+FLT_EXPORT int32_t fltSave(SaveRequest*) { return -16; }

@@ -1,0 +1,4 @@
+// STUB: to be replaced by the real implementation.
+#include "ilbm/write/page_header_writer.h"
+
+int32_t WritePageHeader(int32_t, FormatInfo*) { return -1; }
