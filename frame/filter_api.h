@@ -6,7 +6,7 @@
 #include "frame/export.h"
 #include "host/host_records.h"
 
-FLT_EXPORT int32_t DllMain(void* instance, uint32_t reason, void* reserved);
+FLT_EXPORT int32_t FLT_DLLMAIN_CALL DllMain(void* instance, uint32_t reason, void* reserved);
 FLT_EXPORT int32_t fltInfo(InfoRequest* request);
 FLT_EXPORT int32_t fltLoad(LoadRequest* request);
 FLT_EXPORT int32_t fltSave(SaveRequest* request);

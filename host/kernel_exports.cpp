@@ -1,15 +1,25 @@
-// STUB: to be replaced by the real implementation.
+// The kernel's file operations, exported as they are.
 #include "host/kernel.h"
+#include "host/kernel_core.h"
+
 extern "C" {
-int32_t KernelOpen(const char*, int32_t, int32_t) { return -1; }
-int32_t KernelClose(int32_t) { return -1; }
-int32_t KernelRead(int32_t, void*, uint32_t) { return -1; }
-int32_t KernelWrite(int32_t, const void*, uint32_t) { return -1; }
-int32_t KernelSeek(int32_t, int32_t, int32_t) { return -1; }
-HostPalette KernelDefaultPalette(int32_t) { return nullptr; }
-HostPalette KernelCreatePalette(const uint8_t*, uint32_t) { return nullptr; }
-int32_t KernelGetPaletteEntries(HostPalette, uint32_t, uint32_t, uint8_t*) { return 0; }
-int32_t KernelChangeColorOrder(int32_t, HostBitmap*, int32_t) { return -1; }
-uint32_t KernelPaletteSize(HostPalette) { return 0; }
-void KernelFreePalette(HostPalette) {}
+
+int32_t KernelOpen(const char* fileName, int32_t flags, int32_t permission) {
+    return kernel_core::FileOpen(fileName, flags, permission);
 }
+
+int32_t KernelClose(int32_t handle) { return kernel_core::FileClose(handle); }
+
+int32_t KernelRead(int32_t handle, void* buffer, uint32_t count) {
+    return kernel_core::FileRead(handle, buffer, count);
+}
+
+int32_t KernelWrite(int32_t handle, const void* buffer, uint32_t count) {
+    return kernel_core::FileWrite(handle, buffer, count);
+}
+
+int32_t KernelSeek(int32_t handle, int32_t offset, int32_t origin) {
+    return kernel_core::FileSeek(handle, offset, origin);
+}
+
+}  // extern "C"

@@ -1,0 +1,38 @@
+// The operating system's file calls, behind the few operations the kernel needs.
+// Each platform supplies them in one file (os_files_posix.cpp, ...); the rest of
+// the kernel is portable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace os_files {
+
+// A file descriptor or a system handle, whichever the platform has.
+using OsHandle = intptr_t;
+inline constexpr OsHandle OS_NO_HANDLE = -1;
+
+struct OsOpenMode {
+    bool readWrite = false;
+    bool create = false;
+    bool truncate = false;
+    bool binary = false;
+};
+
+enum class OsOrigin { Start, Current, End };
+
+// OS_NO_HANDLE on failure; a created file gets mode 0666 less the umask.
+OsHandle OsOpen(const char* fileName, const OsOpenMode& mode);
+bool OsClose(OsHandle handle);
+// One transfer at the file position: bytes moved (possibly fewer than asked), 0 at
+// the end of the file, -1 on error.
+int64_t OsRead(OsHandle handle, void* buffer, size_t count);
+int64_t OsWrite(OsHandle handle, const void* buffer, size_t count);
+// The new position, or -1.
+int64_t OsSeek(OsHandle handle, int64_t offset, OsOrigin origin);
+// The file's length, or -1; the position does not move.
+int64_t OsFileSize(OsHandle handle);
+// Sets the file's length; the position does not move.
+bool OsTruncate(OsHandle handle, int64_t length);
+
+}  // namespace os_files

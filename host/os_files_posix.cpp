@@ -1,0 +1,85 @@
+// The kernel's file calls on POSIX systems.
+// 64-bit file offsets on 32-bit builds too, so that large files open and the
+// kernel itself decides which positions it can answer.
+#define _FILE_OFFSET_BITS 64
+
+#include "host/os_files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace os_files {
+namespace {
+
+int OpenFlags(const OsOpenMode& mode) {
+    int flags = (mode.readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    if (mode.create) flags |= O_CREAT;
+    if (mode.truncate) flags |= O_TRUNC;
+    return flags;  // binary has no meaning here
+}
+
+int Descriptor(OsHandle handle) { return static_cast<int>(handle); }
+
+bool IsDirectory(int fd) {
+    struct stat info {};
+    return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+OsHandle OsOpen(const char* fileName, const OsOpenMode& mode) {
+    int fd = -1;
+    do {
+        fd = open(fileName, OpenFlags(mode), 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return OS_NO_HANDLE;
+    // A folder is not a file to read or write, as on the host's own system.
+    if (IsDirectory(fd)) {
+        close(fd);
+        return OS_NO_HANDLE;
+    }
+    return fd;
+}
+
+bool OsClose(OsHandle handle) { return close(Descriptor(handle)) == 0; }
+
+int64_t OsRead(OsHandle handle, void* buffer, size_t count) {
+    ssize_t got = -1;
+    do {
+        got = read(Descriptor(handle), buffer, count);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+int64_t OsWrite(OsHandle handle, const void* buffer, size_t count) {
+    ssize_t put = -1;
+    do {
+        put = write(Descriptor(handle), buffer, count);
+    } while (put < 0 && errno == EINTR);
+    return put;
+}
+
+int64_t OsSeek(OsHandle handle, int64_t offset, OsOrigin origin) {
+    const int whence = origin == OsOrigin::Start     ? SEEK_SET
+                       : origin == OsOrigin::Current ? SEEK_CUR
+                                                     : SEEK_END;
+    return lseek(Descriptor(handle), static_cast<off_t>(offset), whence);
+}
+
+int64_t OsFileSize(OsHandle handle) {
+    struct stat info {};
+    if (fstat(Descriptor(handle), &info) != 0) return -1;
+    return info.st_size;
+}
+
+bool OsTruncate(OsHandle handle, int64_t length) {
+    int result = -1;
+    do {
+        result = ftruncate(Descriptor(handle), static_cast<off_t>(length));
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+}  // namespace os_files

@@ -1,0 +1,74 @@
+// The kernel's file calls on Windows, through the C runtime's low-level I/O: the
+// host's open flags are that runtime's own, so binary and text mode mean there
+// exactly what they mean to the host.
+#include "host/os_files.h"
+
+#include <climits>
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace os_files {
+namespace {
+
+int OpenFlags(const OsOpenMode& mode) {
+    int flags = (mode.readWrite ? _O_RDWR : _O_RDONLY) | _O_NOINHERIT;
+    if (mode.create) flags |= _O_CREAT;
+    if (mode.truncate) flags |= _O_TRUNC;
+    flags |= mode.binary ? _O_BINARY : _O_TEXT;
+    return flags;
+}
+
+int Descriptor(OsHandle handle) { return static_cast<int>(handle); }
+
+// The runtime moves at most INT_MAX bytes in one call.
+unsigned int TransferCount(size_t count) {
+    return static_cast<unsigned int>(count < INT_MAX ? count : INT_MAX);
+}
+
+bool IsDirectory(int fd) {
+    struct _stati64 info {};
+    return _fstati64(fd, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFDIR;
+}
+
+}  // namespace
+
+OsHandle OsOpen(const char* fileName, const OsOpenMode& mode) {
+    // Readable and writable when created, like 0666 on POSIX.
+    const int fd = _open(fileName, OpenFlags(mode), _S_IREAD | _S_IWRITE);
+    if (fd < 0) return OS_NO_HANDLE;
+    // A folder is not a file to read or write.
+    if (IsDirectory(fd)) {
+        _close(fd);
+        return OS_NO_HANDLE;
+    }
+    return fd;
+}
+
+bool OsClose(OsHandle handle) { return _close(Descriptor(handle)) == 0; }
+
+int64_t OsRead(OsHandle handle, void* buffer, size_t count) {
+    return _read(Descriptor(handle), buffer, TransferCount(count));
+}
+
+int64_t OsWrite(OsHandle handle, const void* buffer, size_t count) {
+    return _write(Descriptor(handle), buffer, TransferCount(count));
+}
+
+int64_t OsSeek(OsHandle handle, int64_t offset, OsOrigin origin) {
+    const int whence = origin == OsOrigin::Start     ? SEEK_SET
+                       : origin == OsOrigin::Current ? SEEK_CUR
+                                                     : SEEK_END;
+    return _lseeki64(Descriptor(handle), offset, whence);
+}
+
+int64_t OsFileSize(OsHandle handle) { return _filelengthi64(Descriptor(handle)); }
+
+// _chsize_s leaves the position where it is and fills an extension with zeros.
+bool OsTruncate(OsHandle handle, int64_t length) {
+    return _chsize_s(Descriptor(handle), length) == 0;
+}
+
+}  // namespace os_files

@@ -1,0 +1,305 @@
+// Files through the kernel: open flags, created file modes, reading and writing at
+// the file position, ending and extending files, seeking, and handles not open.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/kernel.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t LOAD = KERNEL_OPEN_BINARY;                        // 0x8000
+constexpr int32_t UPDATE = KERNEL_OPEN_BINARY | KERNEL_OPEN_READ_WRITE;  // 0x8002
+constexpr int32_t CREATE = UPDATE | KERNEL_OPEN_CREATE | KERNEL_OPEN_TRUNCATE;  // 0x8302
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+int32_t Write(int32_t handle, const std::string& text) {
+    return KernelWrite(handle, text.data(), uint32_t(text.size()));
+}
+
+std::string Read(int32_t handle, uint32_t count) {
+    std::string text(count, '\0');
+    const int32_t got = KernelRead(handle, text.data(), count);
+    text.resize(got > 0 ? size_t(got) : 0);
+    return text;
+}
+
+int32_t Position(int32_t handle) { return KernelSeek(handle, 0, KERNEL_SEEK_CURRENT); }
+
+struct OpenCase {
+    const char* name;
+    std::optional<std::string> existing;  // the file before, or none
+    int32_t flags;
+    bool opens;
+    std::optional<std::string> after;  // the file after open and close, or none
+};
+
+class KernelOpenTest : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(KernelOpenTest, OpensOrRefusesAndLeavesTheFile) {
+    const OpenCase& c = GetParam();
+    test::TempDir dir;
+    const std::string path = dir.File("file");
+    if (c.existing) test::WriteWholeFile(path, Text(*c.existing));
+    const int32_t handle = KernelOpen(path.c_str(), c.flags, KERNEL_PERMISSION_WRITE);
+    EXPECT_EQ(handle >= 0, c.opens);
+    if (c.opens) {
+        EXPECT_EQ(KernelClose(handle), 0);
+    } else {
+        EXPECT_EQ(handle, -1);
+    }
+    ASSERT_EQ(test::FileExists(path), c.after.has_value());
+    if (c.after) {
+        EXPECT_EQ(test::ReadWholeFile(path), Text(*c.after));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, KernelOpenTest,
+    ::testing::Values(
+        OpenCase{"LoadExisting", "abc", LOAD, true, "abc"},
+        OpenCase{"LoadMissing", std::nullopt, LOAD, false, std::nullopt},
+        OpenCase{"ReadOnlyWithoutBinary", "abc", KERNEL_OPEN_READ_ONLY, true, "abc"},
+        OpenCase{"UpdateExisting", "abc", UPDATE, true, "abc"},
+        OpenCase{"UpdateMissing", std::nullopt, UPDATE, false, std::nullopt},
+        OpenCase{"CreateTruncatesExisting", "abc", CREATE, true, ""},
+        OpenCase{"CreateMissing", std::nullopt, CREATE, true, ""},
+        OpenCase{"CreateWithoutTruncateKeeps", "abc", UPDATE | KERNEL_OPEN_CREATE, true, "abc"},
+        OpenCase{"TruncateNeedsWriteAccess", "abc", LOAD | KERNEL_OPEN_TRUNCATE, false, "abc"},
+        OpenCase{"WriteOnlyIsNotOffered", "abc", 0x0001, false, "abc"},
+        OpenCase{"UnknownFlagRefused", "abc", UPDATE | 0x0400, false, "abc"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KernelOpen, RefusesNoNameAnEmptyNameAndAFolder) {
+    test::TempDir dir;
+    EXPECT_EQ(KernelOpen(nullptr, LOAD, KERNEL_PERMISSION_READ), -1);
+    EXPECT_EQ(KernelOpen("", LOAD, KERNEL_PERMISSION_READ), -1);
+    EXPECT_EQ(KernelOpen(dir.path().c_str(), LOAD, KERNEL_PERMISSION_READ), -1);
+}
+
+TEST(KernelOpen, ReadOnlyHandleRefusesWritesAndEndingTheFile) {
+    test::TempDir dir;
+    const std::string path = dir.Write("file", Text("abcdef"));
+    const int32_t handle = KernelOpen(path.c_str(), LOAD, KERNEL_PERMISSION_READ);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(Read(handle, 3), "abc");
+    EXPECT_EQ(Write(handle, "xyz"), -1);
+    EXPECT_EQ(KernelWrite(handle, nullptr, 0), -1);
+    EXPECT_EQ(Read(handle, 10), "def");
+    EXPECT_EQ(KernelClose(handle), 0);
+    EXPECT_EQ(test::ReadWholeFile(path), Text("abcdef"));
+}
+
+TEST(KernelOpen, UpdateReadsAndOverwritesInPlace) {
+    test::TempDir dir;
+    const std::string path = dir.Write("file", Text("abcdef"));
+    const int32_t handle = KernelOpen(path.c_str(), UPDATE, KERNEL_PERMISSION_WRITE);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(Read(handle, 2), "ab");
+    EXPECT_EQ(Write(handle, "XY"), 2);
+    EXPECT_EQ(Position(handle), 4);
+    EXPECT_EQ(Read(handle, 10), "ef");
+    EXPECT_EQ(KernelRead(handle, nullptr, 0), 0);
+    char byte = 0;
+    EXPECT_EQ(KernelRead(handle, &byte, 1), 0);  // at the end
+    EXPECT_EQ(KernelClose(handle), 0);
+    EXPECT_EQ(test::ReadWholeFile(path), Text("abXYef"));
+}
+
+// Sets the process's umask for one test and puts the old one back.
+class UmaskGuard {
+public:
+    explicit UmaskGuard(mode_t mask) : previous_(umask(mask)) {}
+    ~UmaskGuard() { umask(previous_); }
+    UmaskGuard(const UmaskGuard&) = delete;
+    UmaskGuard& operator=(const UmaskGuard&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+class KernelCreateModeTest : public ::testing::TestWithParam<mode_t> {};
+
+// Whatever permission the host passes, a created file is readable and writable as
+// the umask allows.
+TEST_P(KernelCreateModeTest, CreatedFileHasTheOrdinaryModeLessTheUmask) {
+    const mode_t mask = GetParam();
+    test::TempDir dir;
+    const UmaskGuard guard(mask);
+    const int32_t permissions[] = {KERNEL_PERMISSION_WRITE, KERNEL_PERMISSION_READ,
+                                   KERNEL_PERMISSION_READ | KERNEL_PERMISSION_WRITE, 0};
+    for (int32_t permission : permissions) {
+        const std::string path = dir.File("file" + std::to_string(permission));
+        const int32_t handle = KernelOpen(path.c_str(), CREATE, permission);
+        EXPECT_GE(handle, 0);
+        EXPECT_EQ(KernelClose(handle), 0);
+        struct stat info {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << "permission " << permission;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, KernelCreateModeTest, ::testing::Values(0, 022, 027, 077));
+
+class KernelFileTest : public ::testing::Test {
+protected:
+    void Open(const std::string& content) {
+        path_ = dir_.Write("file", Text(content));
+        handle_ = KernelOpen(path_.c_str(), UPDATE, KERNEL_PERMISSION_WRITE);
+        ASSERT_GE(handle_, 0);
+    }
+    void TearDown() override {
+        if (handle_ >= 0) {
+            EXPECT_EQ(KernelClose(handle_), 0);
+        }
+    }
+    Bytes Content() const { return test::ReadWholeFile(path_); }
+
+    test::TempDir dir_;
+    std::string path_;
+    int32_t handle_ = -1;
+};
+
+TEST_F(KernelFileTest, ZeroLengthWriteEndsTheFileAtThePosition) {
+    Open("abcdef");
+    ASSERT_EQ(KernelSeek(handle_, 2, KERNEL_SEEK_START), 2);
+    EXPECT_EQ(KernelWrite(handle_, nullptr, 0), 0);
+    EXPECT_EQ(Content(), Text("ab"));
+    EXPECT_EQ(Position(handle_), 2);
+    EXPECT_EQ(Write(handle_, "Z"), 1);
+    EXPECT_EQ(Content(), Text("abZ"));
+}
+
+TEST_F(KernelFileTest, WriteAfterSeekPastTheEndExtendsTheFileWithZeros) {
+    Open("abc");
+    EXPECT_EQ(KernelSeek(handle_, 4, KERNEL_SEEK_END), 7);
+    EXPECT_EQ(Content(), Text("abc"));  // the seek alone does not grow the file
+    EXPECT_EQ(Write(handle_, "z"), 1);
+    EXPECT_EQ(Content(), (Bytes{'a', 'b', 'c', 0, 0, 0, 0, 'z'}));
+    ASSERT_EQ(KernelSeek(handle_, 2, KERNEL_SEEK_START), 2);
+    EXPECT_EQ(Read(handle_, 10), std::string("c\0\0\0\0z", 6));
+}
+
+TEST_F(KernelFileTest, ZeroLengthWritePastTheEndExtendsTheFile) {
+    Open("abc");
+    ASSERT_EQ(KernelSeek(handle_, 6, KERNEL_SEEK_START), 6);
+    EXPECT_EQ(KernelWrite(handle_, nullptr, 0), 0);
+    EXPECT_EQ(Content(), (Bytes{'a', 'b', 'c', 0, 0, 0}));
+}
+
+struct SeekCase {
+    int32_t offset;
+    int32_t origin;
+    int32_t expected;  // from position 4 of a 10-byte file; -1 leaves the position at 4
+};
+
+class KernelSeekTest : public KernelFileTest, public ::testing::WithParamInterface<SeekCase> {};
+
+TEST_P(KernelSeekTest, AnswersTheNewPositionOrRefusesWithoutMoving) {
+    const SeekCase& c = GetParam();
+    Open("0123456789");
+    ASSERT_EQ(KernelSeek(handle_, 4, KERNEL_SEEK_START), 4);
+    EXPECT_EQ(KernelSeek(handle_, c.offset, c.origin), c.expected);
+    EXPECT_EQ(Position(handle_), c.expected >= 0 ? c.expected : 4);
+}
+
+constexpr int32_t MAX = std::numeric_limits<int32_t>::max();
+
+INSTANTIATE_TEST_SUITE_P(Positions, KernelSeekTest,
+                         ::testing::Values(SeekCase{3, KERNEL_SEEK_START, 3},
+                                           SeekCase{3, KERNEL_SEEK_CURRENT, 7},
+                                           SeekCase{-4, KERNEL_SEEK_CURRENT, 0},
+                                           SeekCase{-2, KERNEL_SEEK_END, 8},
+                                           SeekCase{0, KERNEL_SEEK_END, 10},
+                                           SeekCase{20, KERNEL_SEEK_START, 20},
+                                           SeekCase{MAX, KERNEL_SEEK_START, MAX},
+                                           SeekCase{MAX - 4, KERNEL_SEEK_CURRENT, MAX},
+                                           SeekCase{-1, KERNEL_SEEK_START, -1},
+                                           SeekCase{-5, KERNEL_SEEK_CURRENT, -1},
+                                           SeekCase{-11, KERNEL_SEEK_END, -1},
+                                           SeekCase{MAX - 3, KERNEL_SEEK_CURRENT, -1},
+                                           SeekCase{MAX, KERNEL_SEEK_END, -1},
+                                           SeekCase{0, 3, -1},
+                                           SeekCase{0, -1, -1}));
+
+TEST(KernelHandles, OperationsOnAHandleNotOpenAnswerMinusOne) {
+    test::TempDir dir;
+    const std::string path = dir.Write("file", Text("abc"));
+    const int32_t handle = KernelOpen(path.c_str(), UPDATE, KERNEL_PERMISSION_WRITE);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(KernelClose(handle), 0);
+    char byte = 0;
+    for (int32_t closed : {handle, -1, -2, 1 << 20, MAX}) {
+        EXPECT_EQ(KernelClose(closed), -1) << closed;
+        EXPECT_EQ(KernelRead(closed, &byte, 1), -1) << closed;
+        EXPECT_EQ(KernelWrite(closed, &byte, 1), -1) << closed;
+        EXPECT_EQ(KernelWrite(closed, nullptr, 0), -1) << closed;
+        EXPECT_EQ(KernelSeek(closed, 0, KERNEL_SEEK_START), -1) << closed;
+    }
+    EXPECT_EQ(test::ReadWholeFile(path), Text("abc"));
+}
+
+TEST(KernelHandles, FreedHandlesAreUsedAgain) {
+    test::TempDir dir;
+    const std::string path = dir.Write("file", Text("abc"));
+    const int32_t first = KernelOpen(path.c_str(), LOAD, KERNEL_PERMISSION_READ);
+    const int32_t second = KernelOpen(path.c_str(), LOAD, KERNEL_PERMISSION_READ);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(KernelClose(first), 0);
+    const int32_t third = KernelOpen(path.c_str(), LOAD, KERNEL_PERMISSION_READ);
+    EXPECT_EQ(third, first);
+    EXPECT_EQ(KernelClose(second), 0);
+    EXPECT_EQ(KernelClose(third), 0);
+}
+
+TEST(KernelHandles, EachHandleKeepsItsOwnPosition) {
+    test::TempDir dir;
+    const std::string path = dir.Write("file", Text("abcdef"));
+    const int32_t first = KernelOpen(path.c_str(), LOAD, KERNEL_PERMISSION_READ);
+    const int32_t second = KernelOpen(path.c_str(), LOAD, KERNEL_PERMISSION_READ);
+    EXPECT_EQ(Read(first, 4), "abcd");
+    EXPECT_EQ(Read(second, 2), "ab");
+    EXPECT_EQ(Read(first, 4), "ef");
+    EXPECT_EQ(KernelClose(first), 0);
+    EXPECT_EQ(KernelClose(second), 0);
+}
+
+// Threads opening, writing, reading and closing their own files at once each see
+// only their own file.
+TEST(KernelHandles, TableIsSafeFromSeveralThreads) {
+    test::TempDir dir;
+    constexpr int THREADS = 8;
+    constexpr int ROUNDS = 100;
+    std::vector<int> mismatches(THREADS, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            const std::string path = dir.File("file" + std::to_string(t));
+            const std::string text = "thread " + std::to_string(t);
+            for (int round = 0; round < ROUNDS; ++round) {
+                const int32_t handle = KernelOpen(path.c_str(), CREATE, KERNEL_PERMISSION_WRITE);
+                const bool same = Write(handle, text) == int32_t(text.size()) &&
+                                  KernelSeek(handle, 0, KERNEL_SEEK_START) == 0 &&
+                                  Read(handle, 64) == text;
+                mismatches[size_t(t)] += (same && KernelClose(handle) == 0) ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(THREADS, 0));
+}
+
+}  // namespace
