@@ -1,4 +1,67 @@
-// STUB: to be replaced by the real implementation.
-#include "frame/format_procs.h"
+#include <array>
 
-int32_t IlbmReadProc(uint32_t message, int32_t handle, void* parameter) { return DefaultFormatProc(message, handle, parameter); }
+#include "frame/format_procs.h"
+#include "frame/result_codes.h"
+#include "ilbm/read/color_map.h"
+#include "ilbm/read/header_reader.h"
+#include "ilbm/read/read_state.h"
+#include "ilbm/read/row_reader.h"
+
+namespace {
+
+using Handler = int32_t (*)(int32_t handle, void* parameter);
+
+int32_t AnswerStateSize(int32_t, void* parameter) {
+    *static_cast<int32_t*>(parameter) = int32_t(sizeof(IlbmReadState));
+    return RESULT_OK;
+}
+
+int32_t OnReadHeader(int32_t handle, void* parameter) {
+    return ReadContainerHeader(handle, static_cast<FormatInfo*>(parameter));
+}
+
+int32_t OnReadRows(int32_t handle, void* parameter) {
+    auto* request = static_cast<RowRequest*>(parameter);
+    return ReadRow(handle, request->formatInfo, request->buffers->hostRow,
+                   request->buffers->encodedRow, request->rowEnd);
+}
+
+int32_t OnReadPalette(int32_t handle, void* parameter) {
+    auto* request = static_cast<PaletteRequest*>(parameter);
+    return ReadColorMap(handle, request->formatInfo, &request->palette);
+}
+
+int32_t OnBeginReadRows(int32_t handle, void* parameter) {
+    auto* request = static_cast<RowRequest*>(parameter);
+    return BeginReadRows(handle, request->formatInfo, request->buffers->hostRow,
+                         request->buffers->encodedRow);
+}
+
+int32_t OnEndReadRows(int32_t handle, void* parameter) {
+    auto* request = static_cast<RowRequest*>(parameter);
+    return EndReadRows(handle, request->formatInfo, request->buffers->hostRow,
+                       request->buffers->encodedRow);
+}
+
+// Message number → handler; empty slots are answered by DefaultFormatProc.
+constexpr std::array<Handler, FMSG_END_WRITE_ROWS + 1> MakeReadHandlers() {
+    std::array<Handler, FMSG_END_WRITE_ROWS + 1> table{};
+    table[FMSG_READ_STATE_SIZE] = AnswerStateSize;
+    table[FMSG_READ_HEADER] = OnReadHeader;
+    table[FMSG_READ_ROWS] = OnReadRows;
+    table[FMSG_READ_PALETTE] = OnReadPalette;
+    table[FMSG_BEGIN_READ_ROWS] = OnBeginReadRows;
+    table[FMSG_END_READ_ROWS] = OnEndReadRows;
+    return table;
+}
+
+constexpr std::array<Handler, FMSG_END_WRITE_ROWS + 1> READ_HANDLERS = MakeReadHandlers();
+
+}  // namespace
+
+int32_t IlbmReadProc(uint32_t message, int32_t handle, void* parameter) {
+    if (message >= READ_HANDLERS.size() || READ_HANDLERS[message] == nullptr) {
+        return DefaultFormatProc(message, handle, parameter);
+    }
+    return READ_HANDLERS[message](handle, parameter);
+}

@@ -1,0 +1,30 @@
+#include <bit>
+#include <cstring>
+
+#include "host/kernel.h"
+#include "ilbm/read/chunk.h"
+#include "ilbm/read/header_scan.h"
+
+// Header words are turned into host order by reversing their bytes.
+static_assert(std::endian::native == std::endian::little);
+
+int32_t ReadChunkHeader(int32_t handle, ChunkHeader* header) {
+    uint8_t bytes[CHUNK_HEADER_BYTES];
+    const int32_t got = KernelRead(handle, bytes, CHUNK_HEADER_BYTES);
+    if (got != CHUNK_HEADER_BYTES) return got;
+    SwapChunkWords(bytes, CHUNK_HEADER_BYTES);
+    uint32_t size = 0;
+    std::memcpy(&header->id, bytes, 4);
+    std::memcpy(&size, bytes + 4, 4);
+    header->evenSize = EvenChunkSize(size);
+    return got;
+}
+
+bool MoveForwardTo(int32_t handle, int64_t next, int64_t* position) {
+    if (next > MAX_FILE_POSITION) return false;
+    // A failed seek is not detected here; the scan still only moves forward
+    // because every position it uses is computed, never read back.
+    KernelSeek(handle, int32_t(next), KERNEL_SEEK_START);
+    *position = next;
+    return true;
+}

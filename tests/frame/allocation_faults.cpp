@@ -1,0 +1,2 @@
+// The frame tests fail nothrow allocations on request.
+#include "tests/support/allocation_faults.cpp"
