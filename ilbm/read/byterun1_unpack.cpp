@@ -1,5 +1,76 @@
-// STUB: to be replaced by the real implementation.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "frame/result_codes.h"
+#include "host/kernel.h"
 #include "ilbm/read/row_reader.h"
 
-int32_t UnpackByteRun1Row(const FormatInfo*, int32_t, uint8_t*, int32_t) { return -9; }
-int32_t DecodeByteRun1(const uint8_t*, size_t, uint8_t*, size_t, size_t*) { return -9; }
+namespace {
+
+// Room for any group sequence without 0x80 headers: literal groups of one
+// byte double a row. A mask plane makes the file row longer than the planes
+// that become pixels, hence the larger of the two.
+size_t ReadAheadBytes(const FormatInfo& info) {
+    const int64_t converted = 2 * int64_t(info.planeRowBytes) * info.bitsPerPixel;
+    const int64_t encoded = 2 * int64_t(info.encodedRowBytes);
+    return size_t(std::max(converted, encoded) + 5);
+}
+
+}  // namespace
+
+int32_t DecodeByteRun1(const uint8_t* input, size_t inputBytes, uint8_t* destination,
+                       size_t length, size_t* consumed) {
+    size_t p = 0;
+    size_t produced = 0;
+    int32_t answer = RESULT_OK;
+    while (produced < length) {
+        if (p >= inputBytes) {
+            answer = RESULT_INPUT_ENDED_IN_ROW;
+            break;
+        }
+        const int32_t header = int8_t(input[p]);
+        if (header == -128) {
+            ++p;
+            continue;
+        }
+        const size_t count = header >= 0 ? size_t(header) + 1 : size_t(1 - header);
+        const size_t groupInput = header >= 0 ? count : 1;
+        if (produced + count > length) {
+            answer = RESULT_NOT_THIS_FORMAT;
+            break;
+        }
+        if (p + groupInput >= inputBytes) {
+            answer = RESULT_INPUT_ENDED_IN_ROW;
+            break;
+        }
+        if (header >= 0) {
+            std::memcpy(destination + produced, input + p + 1, count);
+        } else {
+            std::memset(destination + produced, input[p + 1], count);
+        }
+        produced += count;
+        p += groupInput + 1;
+    }
+    *consumed = p;
+    return answer;
+}
+
+int32_t UnpackByteRun1Row(const FormatInfo* info, int32_t handle, uint8_t* destination,
+                          int32_t length) {
+    // A row of no bytes needs no input, so a page of width 0 may end the file.
+    if (length <= 0) return RESULT_OK;
+    const size_t readAhead = ReadAheadBytes(*info);
+    std::unique_ptr<uint8_t[]> input(new (std::nothrow) uint8_t[readAhead]);
+    if (!input) return RESULT_NO_WORK_MEMORY;
+    const int32_t got = KernelRead(handle, input.get(), uint32_t(readAhead));
+    if (got < 0) return RESULT_READ_FAILED;
+    if (got == 0) return RESULT_NO_MORE_DATA;
+    size_t consumed = 0;
+    const int32_t answer =
+        DecodeByteRun1(input.get(), size_t(got), destination, size_t(length), &consumed);
+    // Give back the read-ahead this row did not use: the next row starts there.
+    KernelSeek(handle, int32_t(int64_t(consumed) - got), KERNEL_SEEK_CURRENT);
+    return answer;
+}
