@@ -1,0 +1,108 @@
+#include "frame/save_target.h"
+
+#include <cstring>
+
+#include "frame/page_maintenance.h"
+#include "frame/result_codes.h"
+#include "host/kernel.h"
+
+namespace {
+
+constexpr int32_t OPEN_CREATE = KERNEL_OPEN_BINARY | KERNEL_OPEN_TRUNCATE | KERNEL_OPEN_CREATE |
+                                KERNEL_OPEN_READ_WRITE;
+constexpr int32_t OPEN_UPDATE = KERNEL_OPEN_BINARY | KERNEL_OPEN_READ_WRITE;
+constexpr int32_t CAT_HEADER_BYTES = 12;
+constexpr int32_t CAT_SIZE_OFFSET = 4;
+// The save driver answers -1 for a page that cannot be written.
+constexpr int32_t RESULT_PAGE_NOT_WRITTEN = RESULT_NO_MEMORY;
+
+int32_t CreateFile(const char* fileName, SaveTarget& target) {
+    target.handle = KernelOpen(fileName, OPEN_CREATE, KERNEL_PERMISSION_WRITE);
+    return target.handle < 0 ? RESULT_CANNOT_CREATE : RESULT_OK;
+}
+
+// An existing multi-page target must hold a whole container header.
+int32_t CheckContainerHeader(SaveTarget& target) {
+    uint8_t header[CAT_HEADER_BYTES];
+    if (KernelRead(target.handle, header, CAT_HEADER_BYTES) != CAT_HEADER_BYTES ||
+        std::memcmp(header, "CAT ", 4) != 0) {
+        return RESULT_NOT_THIS_FORMAT;
+    }
+    std::memcpy(target.oldCatSize, header + CAT_SIZE_OFFSET, sizeof target.oldCatSize);
+    return RESULT_OK;
+}
+
+int32_t OpenMultiPage(const char* fileName, SaveTarget& target) {
+    target.multiPage = true;
+    target.handle = KernelOpen(fileName, OPEN_UPDATE, KERNEL_PERMISSION_WRITE);
+    if (target.handle >= 0) return CheckContainerHeader(target);
+    const int32_t created = CreateFile(fileName, target);
+    return created == RESULT_OK ? WriteCatHeader(target.handle) : created;
+}
+
+bool WantsPlacement(const SaveRequest& request) {
+    return (request.flags & SAVE_FLAG_NO_PLACEMENT) == 0 &&
+           (request.pageFlags & (SAVE_PAGE_REPLACE | SAVE_PAGE_INSERT)) != 0 &&
+           request.format != FORMAT_ILBM;
+}
+
+// A zero-length write sets the end of the file at the current position.
+void CutFileAt(int32_t handle, int32_t end) {
+    const uint8_t none = 0;
+    if (KernelSeek(handle, end, KERNEL_SEEK_START) == end) KernelWrite(handle, &none, 0);
+}
+
+}  // namespace
+
+int32_t OpenSaveTarget(const SaveRequest& request, SaveTarget& target) {
+    switch (request.format) {
+        case FORMAT_ILBM:
+            return CreateFile(request.fileName, target);
+        case FORMAT_ILBM_CAT:
+            return OpenMultiPage(request.fileName, target);
+        default:
+            return RESULT_UNSUPPORTED_VARIANT;
+    }
+}
+
+int32_t StartNewPage(SaveTarget& target) {
+    target.oldEnd = KernelSeek(target.handle, 0, KERNEL_SEEK_END);
+    if (target.oldEnd < 0) return RESULT_PAGE_NOT_WRITTEN;
+    target.pageStart = target.oldEnd;
+    if (target.pageStart % 2 != 0) {
+        // Members start at even offsets: an odd file gets a pad byte before the page.
+        const uint8_t pad = 0;
+        if (KernelWrite(target.handle, &pad, 1) != 1) return RESULT_PAGE_NOT_WRITTEN;
+        ++target.pageStart;
+    }
+    return RESULT_OK;
+}
+
+int32_t CompleteSaveTarget(const SaveRequest& request, SaveTarget& target) {
+    if (!target.multiPage) return RESULT_OK;
+    if (WantsPlacement(request)) {
+        const int32_t placed =
+            PlacePage(target.handle, request.pageNumber, request.pageFlags, target.pageStart);
+        if (placed != RESULT_OK) return placed;
+        target.pagesMoved = true;
+    }
+    target.catSizeTouched = true;
+    int32_t result = PatchCatSize(target.handle);
+    // Moved pages cannot be cut back; only the size field is stale, so write it once more.
+    if (result != RESULT_OK && target.pagesMoved) result = PatchCatSize(target.handle);
+    return result;
+}
+
+void RestoreSaveTarget(const SaveTarget& target) {
+    if (target.handle < 0 || target.oldEnd < 0 || target.pagesMoved) return;
+    CutFileAt(target.handle, target.oldEnd);
+    if (target.catSizeTouched &&
+        KernelSeek(target.handle, CAT_SIZE_OFFSET, KERNEL_SEEK_START) == CAT_SIZE_OFFSET) {
+        KernelWrite(target.handle, target.oldCatSize, sizeof target.oldCatSize);
+    }
+}
+
+void CloseSaveTarget(SaveTarget& target) {
+    if (target.handle >= 0) KernelClose(target.handle);
+    target.handle = -1;
+}
