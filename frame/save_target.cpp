@@ -36,6 +36,13 @@ int32_t OpenMultiPage(const char* fileName, SaveTarget& target) {
     target.multiPage = true;
     target.handle = KernelOpen(fileName, OPEN_UPDATE, KERNEL_PERMISSION_WRITE);
     if (target.handle >= 0) return CheckContainerHeader(target);
+    // Creating truncates: an existing file that merely cannot be opened for
+    // update (no write permission, say) must keep its pages.
+    const int32_t existing = KernelOpen(fileName, KERNEL_OPEN_BINARY, KERNEL_PERMISSION_READ);
+    if (existing >= 0) {
+        KernelClose(existing);
+        return RESULT_CANNOT_CREATE;
+    }
     const int32_t created = CreateFile(fileName, target);
     return created == RESULT_OK ? WriteCatHeader(target.handle) : created;
 }

@@ -92,3 +92,21 @@ TEST_F(SaveFaults, AppendedPageIsCompleteOrTheOldFileStays) {
 }
 
 }  // namespace
+
+namespace {
+
+// An existing multi-page file that cannot be opened for update is refused, never
+// created afresh (which would truncate it).
+TEST(SaveOpenFaults, ExistingContainerThatCannotBeUpdatedKeepsItsPages) {
+    test::TempDir dir;
+    const Bytes page = test::SimplePage({}, Bytes(2, 0));
+    const std::string path = dir.Write("pages.iff", test::Cat({page, page}));
+    const Bytes before = test::ReadWholeFile(path);
+    KernelFaultsReset();
+    ASSERT_EQ(KernelFaultsArm(KERNEL_FAULT_OPEN, 1, KERNEL_FAULT_FAIL), 1);
+    EXPECT_EQ(SavePage(path, FORMAT_ILBM_CAT), -14);
+    KernelFaultsReset();
+    EXPECT_EQ(test::ReadWholeFile(path), before);
+}
+
+}  // namespace
