@@ -1,5 +1,46 @@
-// STUB: to be replaced by the real implementation.
-#include "frame/page_maintenance.h"
+#include <cstring>
 
-int32_t WriteCatHeader(int32_t) { return -1; }
-int32_t PatchCatSize(int32_t) { return -1; }
+#include "frame/file_pieces.h"
+#include "frame/page_maintenance.h"
+#include "frame/result_codes.h"
+#include "host/kernel.h"
+#include "ilbm/read/chunk.h"
+
+namespace {
+
+inline constexpr int32_t CAT_SIZE_OFFSET = 4;
+
+bool WriteWhole(int32_t handle, int32_t position, const uint8_t* bytes, int32_t count) {
+    return WritePiece(handle, position, bytes, count, 1) == WriteOutcome::whole;
+}
+
+}  // namespace
+
+int32_t WriteCatHeader(int32_t handle) {
+    const uint32_t words[3] = {ID_CAT, 0, ID_ILBM};
+    uint8_t header[CONTAINER_HEADER_BYTES];
+    std::memcpy(header, words, sizeof header);
+    SwapChunkWords(header, sizeof header);
+    const int32_t position = KernelSeek(handle, 0, KERNEL_SEEK_CURRENT);
+    if (position < 0 || !WriteWhole(handle, 0, header, CONTAINER_HEADER_BYTES)) {
+        return RESULT_NO_MEMORY;
+    }
+    // A new file goes on at its end, just after the header.
+    const int32_t back = position != 0 ? KernelSeek(handle, position, KERNEL_SEEK_START)
+                                       : KernelSeek(handle, 0, KERNEL_SEEK_END);
+    return back < 0 ? RESULT_NO_MEMORY : RESULT_OK;
+}
+
+int32_t PatchCatSize(int32_t handle) {
+    const int32_t end = KernelSeek(handle, 0, KERNEL_SEEK_END);
+    if (end < CHUNK_HEADER_BYTES) return RESULT_NO_MEMORY;
+    uint32_t size = uint32_t(end - CHUNK_HEADER_BYTES);
+    if (size % 2 != 0) {
+        const uint8_t pad = 0;
+        if (!WriteWhole(handle, end, &pad, 1)) return RESULT_NO_MEMORY;
+        ++size;
+    }
+    const uint8_t field[4] = {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8),
+                              uint8_t(size)};
+    return WriteWhole(handle, CAT_SIZE_OFFSET, field, 4) ? RESULT_OK : RESULT_NO_MEMORY;
+}

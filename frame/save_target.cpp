@@ -87,12 +87,13 @@ int32_t StartNewPage(SaveTarget& target) {
 
 int32_t CompleteSaveTarget(const SaveRequest& request, SaveTarget& target) {
     if (!target.multiPage) return RESULT_OK;
-    if (WantsPlacement(request)) {
-        const int32_t placed =
-            PlacePage(target.handle, request.pageNumber, request.pageFlags, target.pageStart);
-        if (placed != RESULT_OK) return placed;
-        target.pagesMoved = true;
-    }
+    // Without placement flags PlacePage only checks that the walk finds the new page
+    // at the end: an append the reader could not follow fails and is cut back.
+    const bool placing = WantsPlacement(request);
+    const int32_t placed = PlacePage(target.handle, request.pageNumber,
+                                     placing ? request.pageFlags : 0u, target.pageStart);
+    if (placed != RESULT_OK) return placed;
+    target.pagesMoved = placing;
     target.catSizeTouched = true;
     int32_t result = PatchCatSize(target.handle);
     // Moved pages cannot be cut back; only the size field is stale, so write it once more.
