@@ -1,0 +1,243 @@
+// Agreement with netpbm's ilbmtoppm and ppmtoilbm, run as independent peers: the files
+// ppmtoilbm writes, the real files of the samples folder, and the files ilbm writes.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/support/temp_dir.h"
+#include "tests/tools/run_program.h"
+#include "tests/tools/test_pictures.h"
+#include "tests/tools/tool_steps.h"
+
+namespace test {
+namespace {
+
+#define SKIP_WITHOUT_NETPBM() \
+    if (!HaveNetpbm()) GTEST_SKIP() << "netpbm (ilbmtoppm, ppmtoilbm) is not installed"
+
+// What ilbmtoppm makes of an ILBM file, as 8-bit RGB; an empty picture when it refuses.
+RgbPicture PeerDecode(const std::string& ilbm, const TempDir& dir) {
+    const std::string out = dir.File("peer.ppm");
+    RunOptions options;
+    options.stdoutFile = out;
+    if (RunProgram(FindProgram("ilbmtoppm"), {ilbm}, options).exitCode != 0) return {};
+    return ReadPnm(out);
+}
+
+// What `ilbm convert` makes of it, as 8-bit RGB.
+RgbPicture OurDecode(const std::string& ilbm, const TempDir& dir) {
+    const std::string out = dir.File("ours.ppm");
+    if (!Convert(ilbm, out)) return {};
+    return ReadPnm(out);
+}
+
+struct PeerVariant {
+    std::vector<std::string> options;
+    int planes;  // of the source's colours, and the page's bitsPerPixel (24 for HAM)
+    const char* compressionName;
+};
+
+std::vector<PeerVariant> PeerVariants() {
+    std::vector<PeerVariant> variants;
+    for (const bool compressed : {true, false}) {
+        const std::string compression = compressed ? "-compress" : "-nocompress";
+        for (int planes = 1; planes <= 8; ++planes) {
+            variants.push_back(
+                {{"-maxplanes", "8", "-fixplanes", std::to_string(planes), compression},
+                 planes,
+                 compressed ? "Run Length" : "No Compression"});
+        }
+        variants.push_back(
+            {{"-24force", compression}, 24, compressed ? "Run Length" : "No Compression"});
+        variants.push_back({{"-ham6", compression}, 24, compressed ? "Run Length + HAM6" : "HAM6"});
+        variants.push_back({{"-ham8", compression}, 24, compressed ? "Run Length + HAM8" : "HAM8"});
+    }
+    return variants;
+}
+
+TEST(NetpbmInterop, EveryVariantPpmtoilbmWritesDecodesToIlbmtoppmsPixels) {
+    SKIP_WITHOUT_NETPBM();
+    TempDir dir;
+    std::mt19937 random(21);
+    for (const PeerVariant& variant : PeerVariants()) {
+        std::string line;
+        for (const std::string& option : variant.options) line += option + " ";
+        SCOPED_TRACE("ppmtoilbm " + line);
+        // Fewer colours than the planes hold for the indexed variants; any colours else.
+        const IndexedPicture indexed =
+            RandomIndexed(37, 9, variant.planes <= 8 ? variant.planes : 8, random);
+        const SamplePicture rgb = RandomSamples(37, 9, 3, 8, random);
+        SamplePicture source = rgb;
+        if (variant.planes <= 8) {
+            const RgbPicture colours = ToRgb(indexed);
+            source.samples.assign(colours.rgb.begin(), colours.rgb.end());
+        }
+        WritePnm(dir.File("source.ppm"), "P6", source);
+        std::vector<std::string> args = variant.options;
+        args.push_back(dir.File("source.ppm"));
+        RunOptions options;
+        options.stdoutFile = dir.File("peer.iff");
+        ASSERT_EQ(RunProgram(FindProgram("ppmtoilbm"), args, options).exitCode, 0);
+        EXPECT_EQ(InfoField(dir.File("peer.iff"), "bitsPerPixel"), variant.planes);
+        const ProgramRun info = RunIlbm({"info", dir.File("peer.iff")});
+        EXPECT_NE(info.out.find(std::string("compression:     ") + variant.compressionName + "\n"),
+                  std::string::npos)
+            << info.out;
+        const RgbPicture peer = PeerDecode(dir.File("peer.iff"), dir);
+        ASSERT_GT(peer.width, 0u);
+        EXPECT_TRUE(SamePixels(peer, OurDecode(dir.File("peer.iff"), dir)));
+    }
+}
+
+// How `ilbm convert` and ilbmtoppm compare on a file of the samples folder.
+enum class Agreement {
+    Same,           // the same RGB pixels
+    Differs,        // both decode, same size; the pixels differ for the reason given
+    ModuleRefuses,  // ilbmtoppm decodes it, the module refuses it with the code given
+    PeerRefuses,    // ilbmtoppm refuses it; the module decodes it
+    BothRefuse,
+};
+
+struct SampleCase {
+    const char* file;
+    Agreement agreement;
+    const char* reasonOrCode;  // why the pixels differ, or the module's code in words
+};
+
+const SampleCase SAMPLE_CASES[] = {
+    {"planes1-320x256-byterun1.iff", Agreement::Same, ""},
+    {"planes1-48x32-nocmap-stored.iff", Agreement::Same, ""},
+    {"planes2-256x256-byterun1-oddformsize.iff", Agreement::Same, ""},
+    {"planes2-85x27-brush-mask2-grab.bsh", Agreement::Same, ""},
+    {"planes3-320x200-byterun1.iff", Agreement::Same, ""},
+    {"planes3-320x200-stored.iff", Agreement::Same, ""},
+    {"planes3-266x309-brush-mask2-hires.iff", Agreement::Same, ""},
+    {"planes4-640x512-hires-byterun1.iff", Agreement::Same, ""},
+    {"planes5-320x256-crng-byterun1.iff", Agreement::Same, ""},
+    {"planes5-320x200-name-copyright-tiny.iff", Agreement::Same, ""},
+    {"ehb-320x400-lace-byterun1.iff", Agreement::Same, ""},
+    {"ehb-320x256-cmap64-not-halved.iff", Agreement::Same, ""},
+    {"planes8-380x200-hires-byterun1.iff", Agreement::Same, ""},
+    {"planes8-380x200-hires-stored.iff", Agreement::Same, ""},
+    {"planes8-320x200-mask1-stencil.iff", Agreement::Same, ""},
+    {"planes8-896x860-large-anno-first.iff", Agreement::Same, ""},
+    {"ham6-256x256-byterun1.iff", Agreement::Same, ""},
+    {"ham6-320x400-lace-cmap32.iff", Agreement::Same, ""},
+    {"ham8-131x131-byterun1.iff", Agreement::Same, ""},
+    {"ham8-320x256-cmap226.iff", Agreement::Same, ""},
+    {"rgb24-10x10-byterun1.iff", Agreement::Same, ""},
+    {"rgb24-16x16-stored.iff", Agreement::Same, ""},
+    {"rgb24-640x640-byterun1-large.iff", Agreement::Same, ""},
+    {"ehb-131x131-cmap32-pchg.iff", Agreement::Differs,
+     "ilbmtoppm applies the PCHG palette changes per line; the module reads only CMAP"},
+    {"ham6-16x4-sham-stored.ilbm", Agreement::Differs,
+     "ilbmtoppm applies the SHAM palette per line; the module reads only CMAP"},
+    {"ham5-131x131-byterun1.iff", Agreement::Differs,
+     "ilbmtoppm decodes 5-plane HAM with modify codes; the module takes every code as a base "
+     "colour"},
+    {"planes8-131x131-nocmap-cmyk.iff", Agreement::Differs,
+     "ilbmtoppm colours it from the CMYK chunk; the module gives a page without CMAP the grey "
+     "default palette"},
+    {"rgb48-131x131-byterun1.iff", Agreement::Differs,
+     "ilbmtoppm reads 48 planes as 16-bit RGB; the tool shows pages without a colour map beyond 32 "
+     "planes as grey"},
+    {"ham6-384x480-stored-trailing-garbage.iff", Agreement::ModuleRefuses,
+     "not a valid ILBM file, or its content is not supported (-9)"},
+    {"palette-only-no-body.iff", Agreement::ModuleRefuses,
+     "not a valid ILBM file, or its content is not supported (-9)"},
+    {"pbm-380x133-byterun1.iff", Agreement::ModuleRefuses,
+     "not a valid ILBM file, or its content is not supported (-9)"},
+    {"rgba32-256x256-stored-metadata.iff", Agreement::PeerRefuses, ""},
+    {"planes4-320x200-atari-compression2.iff", Agreement::BothRefuse, "(-9)"},
+    {"cat-2pages-rgb24-catsize-short.iff", Agreement::BothRefuse, "(-9)"},
+    {"acbm-320x200-3planes.acbm", Agreement::BothRefuse, "(-9)"},
+    {"bad-truncated-bmhd.iff", Agreement::BothRefuse, "(-9)"},
+    {"bad-missing-body-truncated.iff", Agreement::BothRefuse, "(-9)"},
+    {"bad-cmap-size-field.iff", Agreement::BothRefuse, "(-9)"},
+    {"bad-65535x65535.iff", Agreement::BothRefuse, "(-11)"},
+    {"bad-missing-bmhd.ilbm", Agreement::BothRefuse, "(-7)"},
+};
+
+TEST(NetpbmInterop, SampleFilesDecodeToIlbmtoppmsPixelsSaveForTheListedDifferences) {
+    SKIP_WITHOUT_NETPBM();
+    EXPECT_EQ(std::size(SAMPLE_CASES),
+              FolderEntries(SamplePath("")).size() - 1)  // all but MANIFEST.md
+        << "every sample file has its row";
+    for (const SampleCase& sample : SAMPLE_CASES) {
+        SCOPED_TRACE(sample.file);
+        TempDir dir;
+        const std::string path = SamplePath(sample.file);
+        const RgbPicture peer = PeerDecode(path, dir);
+        const bool peerDecodes = peer.width > 0;
+        const bool peerShouldDecode = sample.agreement == Agreement::Same ||
+                                      sample.agreement == Agreement::Differs ||
+                                      sample.agreement == Agreement::ModuleRefuses;
+        EXPECT_EQ(peerDecodes, peerShouldDecode);
+        const ProgramRun ours = RunIlbm({"convert", path, dir.File("ours.ppm")});
+        switch (sample.agreement) {
+            case Agreement::Same:
+                ASSERT_EQ(ours.exitCode, 0) << ours.err;
+                EXPECT_TRUE(SamePixels(peer, ReadPnm(dir.File("ours.ppm"))));
+                break;
+            case Agreement::Differs: {
+                ASSERT_EQ(ours.exitCode, 0) << ours.err;
+                const RgbPicture mine = ReadPnm(dir.File("ours.ppm"));
+                EXPECT_EQ(mine.width, peer.width);
+                EXPECT_EQ(mine.height, peer.height);
+                break;
+            }
+            case Agreement::PeerRefuses: EXPECT_EQ(ours.exitCode, 0) << ours.err; break;
+            case Agreement::ModuleRefuses:
+            case Agreement::BothRefuse:
+                EXPECT_EQ(ours.exitCode, 1);
+                EXPECT_NE(ours.err.find(sample.reasonOrCode), std::string::npos) << ours.err;
+                EXPECT_FALSE(FileExists(dir.File("ours.ppm")));
+                break;
+        }
+    }
+}
+
+TEST(NetpbmInterop, IlbmtoppmReadsEveryFileIlbmWritesWithTheSourcePixels) {
+    SKIP_WITHOUT_NETPBM();
+    TempDir dir;
+    std::mt19937 random(22);
+    struct Written {
+        std::string name;
+        RgbPicture source;
+        std::vector<std::string> options;
+    };
+    std::vector<Written> written;
+    for (const uint32_t width : {17u, 100u}) {
+        auto named = [width](const char* stem, const char* extension) {
+            std::string name(stem);
+            name.append(std::to_string(width)).append(extension);
+            return name;
+        };
+        for (int depth = 1; depth <= 8; ++depth) {
+            const IndexedPicture picture = RandomIndexed(width, 7, depth, random);
+            const std::string name =
+                named(("indexed" + std::to_string(depth) + "-").c_str(), ".png");
+            WriteIndexedPng(dir.File(name), picture);
+            written.push_back({name, ToRgb(picture), {}});
+        }
+        const SamplePicture rgb = RandomSamples(width, 7, 3, 8, random);
+        WriteSamplePng(dir.File(named("rgb", ".png")), rgb);
+        written.push_back({named("rgb", ".png"), ToRgb(rgb), {}});
+        const SamplePicture grey = RandomSamples(width, 7, 1, 8, random);
+        WritePnm(dir.File(named("grey", ".pgm")), "P5", grey);
+        written.push_back({named("grey", ".pgm"), ToRgb(grey), {}});
+        const IndexedPicture few = RandomIndexed(width, 7, 2, random);
+        WriteIndexedPng(dir.File(named("few", ".png")), few);
+        for (const char* depth : {"5", "8", "24"}) {
+            written.push_back({named("few", ".png"), ToRgb(few), {"--depth", depth}});
+        }
+    }
+    for (const Written& w : written) {
+        SCOPED_TRACE(w.name + (w.options.empty() ? "" : " --depth " + w.options[1]));
+        ASSERT_TRUE(Convert(dir.File(w.name), dir.File("ours.iff"), w.options));
+        EXPECT_TRUE(SamePixels(w.source, PeerDecode(dir.File("ours.iff"), dir)));
+    }
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,109 @@
+#include "tools/help_text.h"
+
+#include "tools/filter_module.h"
+
+namespace tool {
+
+namespace {
+
+constexpr const char* EXIT_STATUS_TEXT =
+    "Exit status: 0 success; 1 the operation failed (the reason is printed in\n"
+    "words, with the module's result code where it gave one); 2 usage error\n"
+    "(unknown command or option, missing or extra arguments, a bad number, an\n"
+    "unknown output extension, an option that does not fit the conversion).\n";
+
+constexpr const char* INFO_HELP =
+    "Usage: ilbm info FILE [--page N] [--json]\n"
+    "\n"
+    "Opens FILE, asks the filter module to describe one of its pages (fltInfo)\n"
+    "and prints every field of the description: format (single image or\n"
+    "multi-page), width, height, bits per pixel, size of the decoded image,\n"
+    "compression, colour order, colour kind, and page N of M.\n"
+    "\n"
+    "  --page N   the page to describe, from 1 (default 1); a page beyond the\n"
+    "             last one is an error\n"
+    "  --json     print the description as one JSON object (on failure an\n"
+    "             object with \"result\" and \"error\")\n";
+
+constexpr const char* PAGES_HELP =
+    "Usage: ilbm pages FILE\n"
+    "\n"
+    "Lists every page of an ILBM file, one line each: width x height, bits per\n"
+    "pixel, compression and colour kind (fltInfo per page). A single-image\n"
+    "file has one page. Fails when a page cannot be read.\n";
+
+constexpr const char* DELETE_HELP =
+    "Usage: ilbm delete FILE N\n"
+    "\n"
+    "Removes page N (from 1) of the multi-page ILBM file FILE in place\n"
+    "(fltDeletePage). The only page of a file is never removed, and a\n"
+    "single-image file is refused. A failed delete leaves the file as it was.\n";
+
+constexpr const char* CONVERT_HELP =
+    "Usage: ilbm convert IN OUT [OPTIONS]\n"
+    "\n"
+    "Converts an ILBM page into PNG, PPM, PGM or PAM, or such an image into ILBM.\n"
+    "The direction follows the extensions: .iff .ilbm .lbm are ILBM, .png is PNG,\n"
+    ".ppm .pgm .pam are binary Netpbm (any case). An input with another extension\n"
+    "is recognised by its first bytes. Exactly one side must be ILBM.\n"
+    "\n"
+    "ILBM to image:\n"
+    "  --page N        the page to convert, from 1 (default 1)\n"
+    "  Pages with a colour map become indexed PNGs, the palette padded with black\n"
+    "  to 2^bits entries; 24-plane and HAM pages RGB; 32-plane pages RGBA (planes\n"
+    "  24 to 31 are alpha); other pages without a colour map grey at 16 bits,\n"
+    "  scaled. PPM receives RGB (alpha dropped with a warning), PAM RGB,\n"
+    "  RGB_ALPHA or GRAYSCALE, PGM grey pages only (a colour map of greys counts).\n"
+    "\n"
+    "Image to ILBM:\n"
+    "  --depth N       the planes to write: 1 to 8 (with a colour map) or 24.\n"
+    "                  Without it an indexed image takes the fewest planes that\n"
+    "                  hold its palette, a grey image 8 planes with a grey colour\n"
+    "                  map, any other image 24 planes. An image with more colours\n"
+    "                  than N planes hold is refused; no colour is ever changed.\n"
+    "  --multi-page    add the image as a page at the end of the multi-page file\n"
+    "                  OUT, creating OUT when it does not exist\n"
+    "  --insert N      put the new page in front of page N (implies --multi-page)\n"
+    "  --replace N     put the new page in place of page N (implies --multi-page)\n"
+    "  An alpha channel or a PNG transparency chunk is dropped with a warning;\n"
+    "  16-bit samples are reduced to 8 bits. Interlaced PNGs are read whole into\n"
+    "  memory; all other inputs are streamed row by row.\n"
+    "\n"
+    "A new OUT is written under a temporary name in its folder and renamed when\n"
+    "complete, so a failed conversion leaves no partial file; a failed page edit\n"
+    "leaves an existing multi-page file as it was. A progress line goes to stderr\n"
+    "for large images when stderr is a terminal.\n";
+
+}  // namespace
+
+std::string MainHelp() {
+    return std::string(
+               "Usage: ilbm COMMAND [ARGUMENTS]\n"
+               "\n"
+               "Converts IFF ILBM images to and from PNG and binary PPM/PGM/PAM, and edits\n"
+               "multi-page ILBM files, through the ILBM filter module, loaded as a host\n"
+               "loads it.\n"
+               "\n"
+               "Commands:\n"
+               "  info FILE [--page N] [--json]  describe one page of an ILBM file\n"
+               "  pages FILE                     list every page of an ILBM file\n"
+               "  convert IN OUT [OPTIONS]       convert ILBM to PNG/PPM/PGM/PAM or back;\n"
+               "                                 add, insert or replace pages\n"
+               "  delete FILE N                  remove page N of a multi-page ILBM file\n"
+               "\n"
+               "Run 'ilbm COMMAND --help' for the details of a command.\n"
+               "\n") +
+           ModuleSearchText() + "\n" + EXIT_STATUS_TEXT;
+}
+
+std::string CommandHelp(const std::string& command) {
+    const char* text = command == "info"      ? INFO_HELP
+                       : command == "pages"   ? PAGES_HELP
+                       : command == "convert" ? CONVERT_HELP
+                       : command == "delete"  ? DELETE_HELP
+                                              : nullptr;
+    if (text == nullptr) return {};
+    return std::string(text) + "\n" + EXIT_STATUS_TEXT;
+}
+
+}  // namespace tool

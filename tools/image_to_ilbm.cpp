@@ -1,0 +1,181 @@
+#include "tools/image_to_ilbm.h"
+
+#include <unistd.h>
+
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "frame/result_codes.h"
+#include "tools/image_reader.h"
+#include "tools/output_file.h"
+#include "tools/page_source.h"
+#include "tools/progress.h"
+#include "tools/result_text.h"
+#include "tools/row_packing.h"
+#include "tools/save_plan.h"
+#include "tools/tool_errors.h"
+
+namespace tool {
+
+namespace {
+
+// What a fetch callback answers when the tool's side fails; the reason is kept aside.
+constexpr int32_t ROWS_UNAVAILABLE = -1000;
+constexpr int32_t LARGEST_STRIP_ROWS = 1 << 16;
+
+// Everything the fetch callbacks need, reached through fetchParam1.
+struct SaveSession {
+    const SavePlan* plan = nullptr;
+    PageSource* source = nullptr;
+    Progress* progress = nullptr;
+    size_t stride = 0;
+    std::vector<uint8_t> rowBuffer;
+    std::vector<uint8_t> colorTable;
+    std::exception_ptr failure;
+};
+
+void FillColorTable(SaveSession& session) {
+    const std::vector<Rgb>& colors = session.plan->colorTable;
+    session.colorTable.assign(
+        HOST_COLOR_TABLE_HEADER_BYTES + colors.size() * HOST_COLOR_ENTRY_BYTES, 0);
+    auto* header = reinterpret_cast<HostColorTable*>(session.colorTable.data());
+    header->structSize = static_cast<uint32_t>(session.colorTable.size());
+    header->entryCount = static_cast<uint32_t>(colors.size());
+    uint8_t* entry = HostColorTableEntries(header);
+    for (const Rgb& color : colors) {  // entries are blue, green, red, 0
+        entry[0] = color.blue;
+        entry[1] = color.green;
+        entry[2] = color.red;
+        entry += HOST_COLOR_ENTRY_BYTES;
+    }
+}
+
+int32_t BeginFetch(HostBitmap*, void** fetchHandle, int32_t bitsPerPixel, uint32_t*,
+                   uint8_t** rowBuffer, int32_t rowsPerStrip, void* fetchParam1, void*,
+                   HostColorTable** colorTable) {
+    auto* session = static_cast<SaveSession*>(fetchParam1);
+    try {
+        if (bitsPerPixel != session->plan->depth || rowsPerStrip < 1 ||
+            rowsPerStrip > LARGEST_STRIP_ROWS) {
+            throw Failure("the module asked for rows the tool did not offer");
+        }
+        session->rowBuffer.assign(session->stride * static_cast<size_t>(rowsPerStrip), 0);
+        FillColorTable(*session);
+        *fetchHandle = session;
+        *rowBuffer = session->rowBuffer.data();
+        *colorTable = reinterpret_cast<HostColorTable*>(session->colorTable.data());
+        return RESULT_OK;
+    } catch (...) {
+        session->failure = std::current_exception();
+        return ROWS_UNAVAILABLE;
+    }
+}
+
+int32_t FetchRows(HostBitmap* bitmap, void*, uint8_t* rowBuffer, int32_t firstRow,
+                  int32_t rowsPerStrip, uint32_t, void* fetchParam1, void*, HostColorTable*) {
+    auto* session = static_cast<SaveSession*>(fetchParam1);
+    try {
+        const auto height = static_cast<uint32_t>(bitmap->height);
+        if (firstRow < 0 || static_cast<uint32_t>(firstRow) != session->source->RowsDone() ||
+            rowBuffer != session->rowBuffer.data() ||
+            static_cast<size_t>(rowsPerStrip) * session->stride > session->rowBuffer.size()) {
+            throw Failure("the module asked for rows out of order");
+        }
+        for (int32_t i = 0; i < rowsPerStrip && session->source->RowsDone() < height; ++i) {
+            session->source->NextRow(rowBuffer + static_cast<size_t>(i) * session->stride,
+                                     session->stride);
+            session->progress->RowsDone(session->source->RowsDone());
+        }
+        return RESULT_OK;
+    } catch (...) {
+        session->failure = std::current_exception();
+        return ROWS_UNAVAILABLE;
+    }
+}
+
+int32_t EndFetch(HostBitmap*, void** fetchHandle, uint32_t*, uint8_t** rowBuffer,
+                 HostColorTable** colorTable) {
+    // The buffers belong to the session, which outlives the save.
+    *fetchHandle = nullptr;
+    *rowBuffer = nullptr;
+    *colorTable = nullptr;
+    return RESULT_OK;
+}
+
+void WarnAboutLosses(const ImageReader& reader, const std::string& in) {
+    if (reader.Losses().alpha) {
+        std::cerr << "ilbm: warning: " << in << ": the alpha channel (transparency) is dropped\n";
+    }
+    if (reader.Losses().deepSamples) {
+        std::cerr << "ilbm: warning: " << in << ": 16-bit samples are reduced to 8 bits\n";
+    }
+}
+
+int32_t SaveRows(const FilterModule& module, SaveSession& session, const ImageShape& shape,
+                 const std::string& fileName, const PagePlacement& placement) {
+    HostBitmap bitmap{};
+    bitmap.structSize = sizeof bitmap;
+    bitmap.width = static_cast<int32_t>(shape.width);
+    bitmap.height = static_cast<int32_t>(shape.height);
+    bitmap.bitsPerPixel = session.plan->depth;
+    bitmap.bytesPerLine = static_cast<int32_t>(session.stride);
+    SaveRequest request{};
+    request.fileName = fileName.c_str();
+    request.bitmap = &bitmap;
+    request.bitsPerPixel = session.plan->depth;
+    request.format = placement.multiPage ? FORMAT_ILBM_CAT : FORMAT_ILBM;
+    request.fetchParam1 = &session;
+    request.pageFlags = placement.pageFlags;
+    request.pageNumber = placement.pageNumber;
+    request.beginFetch = BeginFetch;
+    request.endFetch = EndFetch;
+    request.fetchRows = FetchRows;
+    const int32_t result = module.Save()(&request);
+    if (session.failure) std::rethrow_exception(session.failure);
+    return result;
+}
+
+[[noreturn]] void RefuseSave(int32_t result, const std::string& out, bool multiPage) {
+    if (multiPage && result == RESULT_NOT_THIS_FORMAT) {
+        throw Failure(
+            out + ": cannot add a page: not a multi-page ILBM file (CAT): " + ResultText(result));
+    }
+    throw Failure(out + ": cannot save the page: " + ResultText(result));
+}
+
+}  // namespace
+
+void ConvertImageToIlbm(const FilterModule& module, const std::string& in, FileKind inKind,
+                        const std::string& out, std::optional<int> depth,
+                        const PagePlacement& placement) {
+    const std::unique_ptr<ImageReader> reader = OpenImageReader(in, inKind);
+    const ImageShape& shape = reader->Shape();
+    WarnAboutLosses(*reader, in);
+    const SavePlan plan = PlanSave(
+        shape, depth, [&](size_t limit) { return DistinctKeysOf(in, inKind, limit); }, in);
+    PageSource source(*reader, plan, in);
+    Progress progress("converting " + in, shape.width, shape.height);
+    SaveSession session;
+    session.plan = &plan;
+    session.source = &source;
+    session.progress = &progress;
+    session.stride = HostStride(shape.width, plan.depth);
+
+    // An existing multi-page file is edited in place (a failed edit leaves it as it was);
+    // anything new is made under a temporary name.
+    const bool editInPlace = placement.multiPage && access(out.c_str(), F_OK) == 0;
+    std::unique_ptr<OutputFile> file;
+    if (!editInPlace) {
+        file = std::make_unique<OutputFile>(
+            out, placement.multiPage ? OutputFile::Mode::NameOnly : OutputFile::Mode::EmptyFile);
+    }
+    const int32_t result =
+        SaveRows(module, session, shape, editInPlace ? out : file->TempPath(), placement);
+    if (result != RESULT_OK) RefuseSave(result, out, placement.multiPage);
+    if (source.RowsDone() != shape.height) throw Failure(in + ": not every row was saved");
+    if (file) file->Commit();
+}
+
+}  // namespace tool

@@ -1,0 +1,32 @@
+// Writers of PNG and binary PPM/PGM/PAM that take one row at a time.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "tools/file_kind.h"
+#include "tools/image_shape.h"
+
+namespace tool {
+
+class ImageWriter {
+public:
+    virtual ~ImageWriter() = default;
+    // row holds RowBytes(shape) bytes in the layout of image_shape.h. Throws Failure.
+    virtual void WriteRow(const uint8_t* row) = 0;
+    // After the last row. Throws Failure.
+    virtual void Finish() = 0;
+};
+
+// Throws Failure (in words, naming path) when kind cannot hold the picture, e.g. colour in PGM.
+void RequireWritable(FileKind kind, const ImageShape& shape, const std::string& path);
+// Whether writing shape as kind drops its alpha channel.
+bool DropsAlpha(FileKind kind, const ImageShape& shape);
+
+std::unique_ptr<ImageWriter> MakePngWriter(std::FILE* file, const ImageShape& shape,
+                                           const std::string& path);
+std::unique_ptr<ImageWriter> MakePnmWriter(std::FILE* file, FileKind kind, const ImageShape& shape,
+                                           const std::string& path);
+
+}  // namespace tool

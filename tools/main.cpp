@@ -1,0 +1,81 @@
+// ilbm: a command-line host of the ILBM filter module.
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "tools/command_line.h"
+#include "tools/commands.h"
+#include "tools/help_text.h"
+#include "tools/tool_errors.h"
+
+namespace {
+
+using tool::Words;
+
+struct Command {
+    const char* name;
+    int (*run)(const Words&);
+};
+
+constexpr Command COMMANDS[] = {
+    {"info", tool::RunInfo},
+    {"pages", tool::RunPages},
+    {"convert", tool::RunConvert},
+    {"delete", tool::RunDelete},
+};
+
+const Command* FindCommand(const std::string& name) {
+    for (const Command& command : COMMANDS) {
+        if (name == command.name) return &command;
+    }
+    return nullptr;
+}
+
+int Run(const Words& words) {
+    if (words.empty()) {
+        std::cerr << tool::MainHelp();
+        return tool::EXIT_USAGE;
+    }
+    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+        std::cout << tool::MainHelp();
+        return tool::EXIT_OK;
+    }
+    const Command* command = FindCommand(words[0]);
+    if (command == nullptr) throw tool::UsageError("unknown command '" + words[0] + "'");
+    const Words rest(words.begin() + 1, words.end());
+    if (tool::AsksForHelp(rest)) {
+        std::cout << tool::CommandHelp(command->name);
+        return tool::EXIT_OK;
+    }
+    return command->run(rest);
+}
+
+std::string HelpHint(const Words& words) {
+    if (!words.empty() && FindCommand(words[0]) != nullptr) {
+        return "run 'ilbm " + words[0] + " --help' for its usage";
+    }
+    return "run 'ilbm --help' for the commands";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Words words(argv + 1, argv + argc);
+    try {
+        return Run(words);
+    } catch (const tool::UsageError& error) {
+        std::cerr << "ilbm: " << error.what() << "\n"
+                  << "ilbm: " << HelpHint(words) << "\n";
+        return tool::EXIT_USAGE;
+    } catch (const tool::Failure& error) {
+        std::cerr << "ilbm: " << error.what() << "\n";
+        return tool::EXIT_FAILED;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "ilbm: out of memory\n";
+        return tool::EXIT_FAILED;
+    } catch (const std::exception& error) {
+        std::cerr << "ilbm: " << error.what() << "\n";
+        return tool::EXIT_FAILED;
+    }
+}

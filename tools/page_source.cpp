@@ -1,0 +1,86 @@
+#include "tools/page_source.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "tools/row_packing.h"
+#include "tools/tool_errors.h"
+
+namespace tool {
+
+PageSource::PageSource(ImageReader& reader, const SavePlan& plan, const std::string& path)
+    : reader_(reader), plan_(plan), path_(path) {
+    const ImageShape& shape = reader.Shape();
+    source_.resize(RowBytes(shape));
+    values_.resize(shape.width);
+    rgb_.resize(size_t{3} * shape.width);
+}
+
+void PageSource::NextRow(uint8_t* hostRow, size_t stride) {
+    const uint32_t width = reader_.Shape().width;
+    reader_.ReadRow(source_.data());
+    if (plan_.route == PixelRoute::TrueColor) {
+        TrueColors();
+        PackBgr(rgb_.data(), width, hostRow, stride);
+    } else {
+        StoredValues();
+        PackIndices(values_.data(), width, plan_.depth, hostRow, stride);
+    }
+    ++rowsDone_;
+}
+
+void PageSource::StoredValues() {
+    const ImageShape& shape = reader_.Shape();
+    for (uint32_t x = 0; x < shape.width; ++x) {
+        uint32_t value = source_[x];
+        if (plan_.route == PixelRoute::Lookup) {
+            const uint32_t key = PixelKey(shape, source_.data(), x);
+            value = static_cast<uint32_t>(
+                std::lower_bound(plan_.keys.begin(), plan_.keys.end(), key) - plan_.keys.begin());
+        }
+        if (value >> plan_.depth != 0) {
+            throw Failure(path_ + ": pixel value " + std::to_string(value) +
+                          " lies outside the image's palette");
+        }
+        values_[x] = static_cast<uint8_t>(value);
+    }
+}
+
+void PageSource::TrueColors() {
+    const ImageShape& shape = reader_.Shape();
+    if (shape.kind == PixelKind::Rgb) {
+        std::copy(source_.begin(), source_.end(), rgb_.begin());
+        return;
+    }
+    for (uint32_t x = 0; x < shape.width; ++x) {
+        const uint8_t value = source_[x];
+        Rgb color{value, value, value};
+        if (shape.kind == PixelKind::Indexed) {
+            color = value < shape.palette.size() ? shape.palette[value] : Rgb{};
+        }
+        rgb_[3 * x] = color.red;
+        rgb_[3 * x + 1] = color.green;
+        rgb_[3 * x + 2] = color.blue;
+    }
+}
+
+std::optional<std::vector<uint32_t>> DistinctKeysOf(const std::string& path, FileKind kind,
+                                                    size_t limit) {
+    const std::unique_ptr<ImageReader> reader = OpenImageReader(path, kind);
+    const ImageShape& shape = reader->Shape();
+    std::vector<uint8_t> row(RowBytes(shape));
+    std::vector<uint32_t> keys;
+    for (uint32_t y = 0; y < shape.height; ++y) {
+        reader->ReadRow(row.data());
+        for (uint32_t x = 0; x < shape.width; ++x) {
+            const uint32_t key = PixelKey(shape, row.data(), x);
+            const auto place = std::lower_bound(keys.begin(), keys.end(), key);
+            if (place != keys.end() && *place == key) continue;
+            if (keys.size() == limit) return std::nullopt;
+            keys.insert(place, key);
+        }
+    }
+    return keys;
+}
+
+}  // namespace tool

@@ -1,0 +1,42 @@
+// A picture's rows as an ILBM page stores them: packed host rows of the plan's depth.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/file_kind.h"
+#include "tools/image_reader.h"
+#include "tools/save_plan.h"
+
+namespace tool {
+
+class PageSource {
+public:
+    // reader and plan must outlive the source; path names the picture in messages.
+    PageSource(ImageReader& reader, const SavePlan& plan, const std::string& path);
+
+    // The next row into stride bytes of hostRow (24 bits: blue, green, red). Throws Failure.
+    void NextRow(uint8_t* hostRow, size_t stride);
+    uint32_t RowsDone() const { return rowsDone_; }
+
+private:
+    void StoredValues();
+    void TrueColors();
+
+    ImageReader& reader_;
+    const SavePlan& plan_;
+    std::string path_;
+    std::vector<uint8_t> source_;  // one row as read
+    std::vector<uint8_t> values_;  // one row of stored values (depth at most 8)
+    std::vector<uint8_t> rgb_;     // one row of colours (24 bits)
+    uint32_t rowsDone_ = 0;
+};
+
+// The distinct pixel keys of the picture in path, ascending, or nothing when there are
+// more than limit. Reads the whole picture once.
+std::optional<std::vector<uint32_t>> DistinctKeysOf(const std::string& path, FileKind kind,
+                                                    size_t limit);
+
+}  // namespace tool

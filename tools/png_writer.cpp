@@ -1,0 +1,115 @@
+// PNG output through libpng, one row at a time. libpng reports errors by longjmp, so
+// every call into it goes through Guarded, whose frame holds nothing to destroy.
+#include <png.h>
+
+#include <csetjmp>
+#include <string>
+
+#include "tools/image_writer.h"
+#include "tools/tool_errors.h"
+
+namespace tool {
+
+namespace {
+
+struct PngErrorText {
+    std::string message;
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+    auto* text = static_cast<PngErrorText*>(png_get_error_ptr(png));
+    if (text != nullptr) text->message = message;
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+int PngColorType(PixelKind kind) {
+    switch (kind) {
+        case PixelKind::Indexed: return PNG_COLOR_TYPE_PALETTE;
+        case PixelKind::Grey: return PNG_COLOR_TYPE_GRAY;
+        case PixelKind::Rgb: return PNG_COLOR_TYPE_RGB;
+        case PixelKind::Rgba: return PNG_COLOR_TYPE_RGB_ALPHA;
+    }
+    return PNG_COLOR_TYPE_RGB;
+}
+
+// Released also when the writer's constructor fails part way.
+struct PngWriteHandles {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngWriteHandles() { png_destroy_write_struct(&png, &info); }
+};
+
+class PngWriter : public ImageWriter {
+public:
+    PngWriter(std::FILE* file, const ImageShape& shape, const std::string& path) : path_(path) {
+        handles_.png =
+            png_create_write_struct(PNG_LIBPNG_VER_STRING, &error_, OnPngError, OnPngWarning);
+        if (handles_.png == nullptr) Fail();
+        png_ = handles_.png;
+        handles_.info = png_create_info_struct(png_);
+        if (handles_.info == nullptr) Fail();
+        info_ = handles_.info;
+        if (!WriteHeader(file, shape)) Fail();
+    }
+
+    void WriteRow(const uint8_t* row) override {
+        if (!Guarded(png_, [&] { png_write_row(png_, row); })) Fail();
+    }
+
+    void Finish() override {
+        if (!Guarded(png_, [&] { png_write_end(png_, nullptr); })) Fail();
+    }
+
+private:
+    template <typename Call>
+    static bool Guarded(png_structp png, const Call& call) {
+        if (setjmp(png_jmpbuf(png)) != 0) return false;
+        call();
+        return true;
+    }
+
+    bool WriteHeader(std::FILE* file, const ImageShape& shape) {
+        return Guarded(png_, [&] {
+            png_init_io(png_, file);
+            const int depth =
+                shape.kind == PixelKind::Indexed ? PngDepthFor(shape.bitDepth) : shape.bitDepth;
+            png_set_IHDR(png_, info_, shape.width, shape.height, depth, PngColorType(shape.kind),
+                         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+            if (shape.kind == PixelKind::Indexed) SetPalette(shape);
+            png_write_info(png_, info_);
+            // Rows come with one byte per index or grey value; libpng packs them.
+            if (depth < 8) png_set_packing(png_);
+        });
+    }
+
+    void SetPalette(const ImageShape& shape) {
+        png_color colors[256];
+        const size_t count = shape.palette.size() < 256 ? shape.palette.size() : 256;
+        for (size_t i = 0; i < count; ++i) {
+            colors[i] = {shape.palette[i].red, shape.palette[i].green, shape.palette[i].blue};
+        }
+        png_set_PLTE(png_, info_, colors, static_cast<int>(count));
+    }
+
+    [[noreturn]] void Fail() const {
+        throw Failure(path_ + ": cannot write the PNG" +
+                      (error_.message.empty() ? std::string() : ": " + error_.message));
+    }
+
+    std::string path_;
+    PngErrorText error_;
+    PngWriteHandles handles_;
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageWriter> MakePngWriter(std::FILE* file, const ImageShape& shape,
+                                           const std::string& path) {
+    return std::make_unique<PngWriter>(file, shape, path);
+}
+
+}  // namespace tool

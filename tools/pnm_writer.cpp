@@ -1,0 +1,142 @@
+// Binary PPM (P6), PGM (P5) and PAM (P7) output, one row at a time.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/image_writer.h"
+#include "tools/tool_errors.h"
+
+namespace tool {
+
+namespace {
+
+bool IsGrey(const ImageShape& shape) {
+    return shape.kind == PixelKind::Grey ||
+           (shape.kind == PixelKind::Indexed && PaletteIsGrey(shape.palette));
+}
+
+// The samples per pixel the file gets.
+int FileChannels(FileKind kind, const ImageShape& shape) {
+    if (kind == FileKind::Pgm) return 1;
+    if (kind == FileKind::Ppm) return 3;
+    if (shape.kind == PixelKind::Rgba) return 4;
+    return shape.kind == PixelKind::Grey ? 1 : 3;
+}
+
+const char* TupleType(int channels) {
+    if (channels == 1) return "GRAYSCALE";
+    return channels == 4 ? "RGB_ALPHA" : "RGB";
+}
+
+int SampleBytes(const ImageShape& shape) {
+    return shape.kind == PixelKind::Grey && shape.bitDepth == 16 ? 2 : 1;
+}
+
+unsigned MaxValue(const ImageShape& shape) {
+    if (shape.kind != PixelKind::Grey) return 255;
+    return (1u << shape.bitDepth) - 1;
+}
+
+class PnmWriter : public ImageWriter {
+public:
+    PnmWriter(std::FILE* file, FileKind kind, const ImageShape& shape, const std::string& path)
+        : file_(file), shape_(shape), path_(path), channels_(FileChannels(kind, shape)) {
+        row_.resize(size_t{shape.width} * channels_ * SampleBytes(shape));
+        if (shape.kind == PixelKind::Indexed) PrepareEntries();
+        const std::string header = Header(kind);
+        Put(header.data(), header.size());
+    }
+
+    void WriteRow(const uint8_t* row) override {
+        switch (shape_.kind) {
+            case PixelKind::Indexed: ExpandPalette(row); break;
+            case PixelKind::Grey: SpreadSamples(row, SampleBytes(shape_), 1); break;
+            case PixelKind::Rgb: SpreadSamples(row, 1, 3); break;
+            case PixelKind::Rgba: SpreadSamples(row, 1, 4); break;
+        }
+        Put(row_.data(), row_.size());
+    }
+
+    void Finish() override {}
+
+private:
+    std::string Header(FileKind kind) const {
+        const std::string size = std::to_string(shape_.width) + " " + std::to_string(shape_.height);
+        const std::string maxValue = std::to_string(MaxValue(shape_));
+        if (kind == FileKind::Pam) {
+            return "P7\nWIDTH " + std::to_string(shape_.width) + "\nHEIGHT " +
+                   std::to_string(shape_.height) + "\nDEPTH " + std::to_string(channels_) +
+                   "\nMAXVAL " + maxValue + "\nTUPLTYPE " + TupleType(channels_) + "\nENDHDR\n";
+        }
+        return std::string(kind == FileKind::Pgm ? "P5\n" : "P6\n") + size + "\n" + maxValue + "\n";
+    }
+
+    // The file's samples of each palette entry, so that a row is a copy per pixel; a grey
+    // file takes the red sample of a grey colour.
+    void PrepareEntries() {
+        for (const Rgb& color : shape_.palette) {
+            const uint8_t samples[3] = {color.red, color.green, color.blue};
+            entrySamples_.insert(entrySamples_.end(), samples, samples + (channels_ == 1 ? 1 : 3));
+        }
+    }
+
+    void ExpandPalette(const uint8_t* row) {
+        const size_t step = channels_ == 1 ? 1 : 3;
+        uint8_t* out = row_.data();
+        for (uint32_t x = 0; x < shape_.width; ++x, out += step) {
+            std::memcpy(out, &entrySamples_[row[x] * step], step);
+        }
+    }
+
+    // Pixels of inChannels samples (of sampleBytes each) into the file's channels: grey
+    // repeated for colour files, alpha dropped for files without it.
+    void SpreadSamples(const uint8_t* row, int sampleBytes, int inChannels) {
+        const size_t inPixel = size_t(sampleBytes) * inChannels;
+        const size_t outPixel = size_t(sampleBytes) * channels_;
+        if (inChannels == channels_) {
+            std::memcpy(row_.data(), row, row_.size());
+            return;
+        }
+        uint8_t* out = row_.data();
+        for (uint32_t x = 0; x < shape_.width; ++x, row += inPixel, out += outPixel) {
+            for (int channel = 0; channel < channels_; ++channel) {
+                const int from = inChannels == 1 ? 0 : channel;
+                std::memcpy(out + channel * sampleBytes, row + from * sampleBytes, sampleBytes);
+            }
+        }
+    }
+
+    void Put(const void* data, size_t size) {
+        if (std::fwrite(data, 1, size, file_) != size) {
+            throw Failure(path_ + ": cannot write the file");
+        }
+    }
+
+    std::FILE* file_;
+    ImageShape shape_;
+    std::string path_;
+    int channels_;
+    std::vector<uint8_t> row_;
+    std::vector<uint8_t> entrySamples_;
+};
+
+}  // namespace
+
+void RequireWritable(FileKind kind, const ImageShape& shape, const std::string& path) {
+    if (kind == FileKind::Pgm && !IsGrey(shape)) {
+        throw Failure(path +
+                      ": PGM holds grey images only, and this page has colour; "
+                      "write .ppm, .pam or .png");
+    }
+}
+
+bool DropsAlpha(FileKind kind, const ImageShape& shape) {
+    return shape.kind == PixelKind::Rgba && (kind == FileKind::Ppm || kind == FileKind::Pgm);
+}
+
+std::unique_ptr<ImageWriter> MakePnmWriter(std::FILE* file, FileKind kind, const ImageShape& shape,
+                                           const std::string& path) {
+    return std::make_unique<PnmWriter>(file, kind, shape, path);
+}
+
+}  // namespace tool

@@ -1,0 +1,27 @@
+// Packed host rows (pixels as a bit stream, most significant bit first) to and from
+// one value per pixel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tools/image_shape.h"
+
+namespace tool {
+
+// Host row stride for bitsPerPixel × width bits: whole 32-bit words.
+size_t HostStride(uint32_t width, int bitsPerPixel);
+
+// The value of bitCount bits (at most 32) that start at stream bit bitPosition.
+uint32_t ReadBits(const uint8_t* row, uint64_t bitPosition, int bitCount);
+
+// indices[x] = pixel x of a packed row of bits (0 to 8) bits per pixel.
+void UnpackIndices(const uint8_t* row, uint32_t width, int bits, uint8_t* indices);
+
+// Packs width values of bits (1 to 8) bits each into out, clearing its outBytes first.
+void PackIndices(const uint8_t* indices, uint32_t width, int bits, uint8_t* out, size_t outBytes);
+
+// rgb (red, green, blue per pixel) to the host's 24-bit order blue, green, red.
+void PackBgr(const uint8_t* rgb, uint32_t width, uint8_t* out, size_t outBytes);
+
+}  // namespace tool

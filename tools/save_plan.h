@@ -1,0 +1,44 @@
+// How a picture becomes an ILBM page: the depth, the colour table, and how each
+// source pixel turns into the value the page stores.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/image_shape.h"
+
+namespace tool {
+
+inline constexpr int TRUE_COLOR_DEPTH = 24;
+
+enum class PixelRoute {
+    Index,      // the source byte (palette index or grey level) is the stored value
+    Lookup,     // the source colour's position among keys is the stored value
+    TrueColor,  // 24 bits, from the source colour
+};
+
+struct SavePlan {
+    int depth = TRUE_COLOR_DEPTH;
+    PixelRoute route = PixelRoute::TrueColor;
+    std::vector<Rgb> colorTable;  // 2^depth entries when depth is at most 8
+    std::vector<uint32_t> keys;   // Lookup: the distinct source values, ascending
+};
+
+// The key of pixel x of a source row: its index, grey level or 0xRRGGBB.
+uint32_t PixelKey(const ImageShape& shape, const uint8_t* row, uint32_t x);
+
+// The distinct keys of the whole picture, ascending, or nothing when there are more than
+// limit. Reads the picture once more.
+using DistinctKeys = std::function<std::optional<std::vector<uint32_t>>(size_t limit)>;
+
+// The plan for shape at requestedDepth (1 to 8 or 24) or, without one, the default depth:
+// an indexed picture the fewest planes that hold its palette, a grey one 8 planes with a
+// grey colour table, any other 24. Throws Failure, naming path, when the picture has more
+// colours than the depth holds.
+SavePlan PlanSave(const ImageShape& shape, std::optional<int> requestedDepth,
+                  const DistinctKeys& distinctKeys, const std::string& path);
+
+}  // namespace tool
