@@ -75,7 +75,10 @@ int32_t ReadPageRows(int32_t handle, const LoadRequest& load, FormatInfo& info) 
     buffers = RowBuffers{strip.get(), encodedRow.get()};
     const int32_t begun = IlbmReadProc(FMSG_BEGIN_READ_ROWS, handle, &request);
     if (begun != RESULT_OK) return EndRows(handle, request, begun);
-    KernelSeek(handle, info.bodyOffset, KERNEL_SEEK_START);
+    // Rows read from anywhere but the BODY would be delivered as a wrong picture.
+    if (KernelSeek(handle, info.bodyOffset, KERNEL_SEEK_START) != info.bodyOffset) {
+        return EndRows(handle, request, RESULT_NOT_THIS_FORMAT);
+    }
     load.bitmap->colorKind = info.colorKind;
     load.bitmap->colorOrder = info.colorOrder;
     return EndRows(handle, request, DeliverRows(handle, load, info, request));

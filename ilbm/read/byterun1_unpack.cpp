@@ -18,6 +18,42 @@ size_t ReadAheadBytes(const FormatInfo& info) {
     return size_t(std::max(converted, encoded) + 5);
 }
 
+// Groups of 1 to 128 bytes are written with overlapping fixed-size moves,
+// exactly count bytes, instead of a library call per group.
+void CopyGroup(uint8_t* to, const uint8_t* from, size_t count) {
+    if (count >= 16) {
+        for (size_t i = 0; i + 16 < count; i += 16) std::memcpy(to + i, from + i, 16);
+        std::memcpy(to + count - 16, from + count - 16, 16);
+    } else if (count >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else {
+        to[0] = from[0];
+        to[count / 2] = from[count / 2];
+        to[count - 1] = from[count - 1];
+    }
+}
+
+// count is 2 to 128.
+void FillGroup(uint8_t* to, uint8_t value, size_t count) {
+    const uint64_t pattern = value * 0x0101010101010101ull;
+    if (count >= 8) {
+        for (size_t i = 0; i + 8 < count; i += 8) std::memcpy(to + i, &pattern, 8);
+        std::memcpy(to + count - 8, &pattern, 8);
+    } else if (count >= 4) {
+        const uint32_t quad = uint32_t(pattern);
+        std::memcpy(to, &quad, 4);
+        std::memcpy(to + count - 4, &quad, 4);
+    } else {
+        to[0] = value;
+        to[1] = value;
+        to[count - 1] = value;
+    }
+}
+
 }  // namespace
 
 int32_t DecodeByteRun1(const uint8_t* input, size_t inputBytes, uint8_t* destination,
@@ -46,9 +82,9 @@ int32_t DecodeByteRun1(const uint8_t* input, size_t inputBytes, uint8_t* destina
             break;
         }
         if (header >= 0) {
-            std::memcpy(destination + produced, input + p + 1, count);
+            CopyGroup(destination + produced, input + p + 1, count);
         } else {
-            std::memset(destination + produced, input[p + 1], count);
+            FillGroup(destination + produced, input[p + 1], count);
         }
         produced += count;
         p += groupInput + 1;
@@ -71,6 +107,8 @@ int32_t UnpackByteRun1Row(const FormatInfo* info, int32_t handle, uint8_t* desti
     const int32_t answer =
         DecodeByteRun1(input.get(), size_t(got), destination, size_t(length), &consumed);
     // Give back the read-ahead this row did not use: the next row starts there.
-    KernelSeek(handle, int32_t(int64_t(consumed) - got), KERNEL_SEEK_CURRENT);
+    if (KernelSeek(handle, int32_t(int64_t(consumed) - got), KERNEL_SEEK_CURRENT) < 0) {
+        return RESULT_READ_FAILED;  // the next row would start in the wrong place
+    }
     return answer;
 }

@@ -1,6 +1,7 @@
 #include <bit>
 #include <cstring>
 
+#include "frame/result_codes.h"
 #include "host/kernel.h"
 #include "ilbm/read/chunk.h"
 #include "ilbm/read/header_scan.h"
@@ -20,11 +21,13 @@ int32_t ReadChunkHeader(int32_t handle, ChunkHeader* header) {
     return got;
 }
 
-bool MoveForwardTo(int32_t handle, int64_t next, int64_t* position) {
-    if (next > MAX_FILE_POSITION) return false;
-    // A failed seek is not detected here; the scan still only moves forward
-    // because every position it uses is computed, never read back.
-    KernelSeek(handle, int32_t(next), KERNEL_SEEK_START);
+int32_t MoveForwardTo(int32_t handle, int64_t next, int64_t* position) {
+    if (next > MAX_FILE_POSITION) return RESULT_NOT_THIS_FORMAT;
+    // A seek that does not land where asked would make the scan read the wrong
+    // bytes as headers: the file cannot be positioned.
+    if (KernelSeek(handle, int32_t(next), KERNEL_SEEK_START) != next) {
+        return RESULT_CANNOT_POSITION;
+    }
     *position = next;
-    return true;
+    return RESULT_OK;
 }

@@ -75,7 +75,10 @@ int32_t UseColorMap(int32_t handle, IlbmReadState& state, HostPalette* palette) 
     const uint64_t colors = halfbrite ? HALFBRITE_COLORS : stored;
     ByteArray entries = AllocateBytes(colors * HOST_COLOR_ENTRY_BYTES);
     if (!entries) return RESULT_NO_MEMORY;
-    KernelSeek(handle, state.cmapOffset, KERNEL_SEEK_START);
+    // Colours read from anywhere else would load as a wrong palette.
+    if (KernelSeek(handle, state.cmapOffset, KERNEL_SEEK_START) != state.cmapOffset) {
+        return RESULT_READ_FAILED;
+    }
     ByteArray raw = AllocateBytes(rawBytes);
     if (!raw) return RESULT_NO_MEMORY;
     if (rawBytes > 0 && KernelRead(handle, raw.get(), state.cmapSize) != int64_t(rawBytes)) {

@@ -16,11 +16,13 @@ struct ContainerHeader {
 
 // Reads the file's first 12 bytes and checks that the container fills the file.
 int32_t ReadOuterContainer(int32_t handle, ContainerHeader* container) {
-    KernelSeek(handle, 0, KERNEL_SEEK_START);
+    const bool atStart = KernelSeek(handle, 0, KERNEL_SEEK_START) == 0;
     uint8_t bytes[CONTAINER_HEADER_BYTES];
     if (KernelRead(handle, bytes, CONTAINER_HEADER_BYTES) != CONTAINER_HEADER_BYTES) {
         return RESULT_READ_FAILED;
     }
+    // Bytes read from anywhere but the start are not the container header.
+    if (!atStart) return RESULT_CANNOT_POSITION;
     SwapChunkWords(bytes, CONTAINER_HEADER_BYTES);
     uint32_t words[3];
     std::memcpy(words, bytes, sizeof words);
@@ -65,9 +67,8 @@ int32_t CountCatPages(int32_t handle, FormatInfo* info, int64_t catSize, int64_t
             }
         }
         // remaining is at least -4, so the next member starts past this one's header.
-        if (!MoveForwardTo(handle, dataStart + remaining, &memberStart)) {
-            return RESULT_NOT_THIS_FORMAT;
-        }
+        const int32_t moved = MoveForwardTo(handle, dataStart + remaining, &memberStart);
+        if (moved != RESULT_OK) return moved;
         if (memberStart == catSize) break;
     }
     info->pageCount = int32_t(count);
@@ -84,7 +85,9 @@ int32_t ReadCatPages(int32_t handle, FormatInfo* info, int64_t catSize) {
     if (info->pageCount == 0) return RESULT_NO_ILBM_PAGE;
     const uint32_t count = uint32_t(info->pageCount);
     if (info->pageNumber <= count) return RESULT_OK;
-    KernelSeek(handle, int32_t(lastPageStart), KERNEL_SEEK_START);
+    if (KernelSeek(handle, int32_t(lastPageStart), KERNEL_SEEK_START) != lastPageStart) {
+        return RESULT_CANNOT_POSITION;
+    }
     info->pageNumber = count;
     return ReadPageHeaderAt(handle, info, lastPageStart);
 }

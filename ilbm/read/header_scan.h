@@ -20,9 +20,10 @@ struct ChunkHeader {
 // read (a header only when it is CHUNK_HEADER_BYTES) or -1.
 int32_t ReadChunkHeader(int32_t handle, ChunkHeader* header);
 
-// Seeks to next, the start of the following header, when a 32-bit seek can
-// reach it and stores it in position; answers false, without moving, when not.
-bool MoveForwardTo(int32_t handle, int64_t next, int64_t* position);
+// Seeks to next, the start of the following header, and stores it in position.
+// Answers 1; -9, without moving, when a 32-bit seek cannot reach it; -4 when
+// the seek fails.
+int32_t MoveForwardTo(int32_t handle, int64_t next, int64_t* position);
 
 // ReadPageHeader for a page whose first chunk header lies at start, where the
 // file is positioned.

@@ -42,9 +42,8 @@ int32_t FindBmhd(int32_t handle, IlbmReadState* state, int64_t* position) {
             }
             skip = std::max<uint64_t>(BMHD_BYTES, header.evenSize);
         }
-        if (!MoveForwardTo(handle, dataStart + int64_t(skip), position)) {
-            return RESULT_NOT_THIS_FORMAT;
-        }
+        const int32_t moved = MoveForwardTo(handle, dataStart + int64_t(skip), position);
+        if (moved != RESULT_OK) return moved;
         if (header.id == ID_BMHD) return RESULT_OK;
     }
 }
@@ -73,9 +72,8 @@ int32_t ScanPageChunks(int32_t handle, IlbmReadState* state, int64_t position,
             *displayModes = ReadDisplayModes(handle);
             skip = std::max<uint64_t>(CAMG_BYTES, header.evenSize);
         }
-        if (!MoveForwardTo(handle, dataStart + int64_t(skip), &position)) {
-            return RESULT_NOT_THIS_FORMAT;
-        }
+        const int32_t moved = MoveForwardTo(handle, dataStart + int64_t(skip), &position);
+        if (moved != RESULT_OK) return moved;
         // The chunk ends at a reachable position, so its offsets fit 32 bits.
         if (header.id == ID_CMAP || header.id == ID_CMAP_LOWER) {
             state->cmapOffset = int32_t(dataStart);
