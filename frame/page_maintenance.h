@@ -17,4 +17,7 @@ int32_t MoveFileBlock(int32_t handle, int32_t from, int32_t to);
 // Puts the page just written at the end of the file, which began at newPageStart,
 // in front of or in place of page `pageNumber`. Answers 1, or 0, -7 or -1 with
 // every old page in place and the new page still last, for the caller to cut off.
-int32_t PlacePage(int32_t handle, int32_t pageNumber, uint32_t pageFlags, int32_t newPageStart);
+// pagesMoved says whether bytes of the old pages have moved: then the file must
+// not be cut back (after a failed removal it holds every old page and the new one).
+int32_t PlacePage(int32_t handle, int32_t pageNumber, uint32_t pageFlags, int32_t newPageStart,
+                  bool* pagesMoved);

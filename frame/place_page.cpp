@@ -34,37 +34,40 @@ int32_t CopyBytes(int32_t handle, int32_t from, int32_t to, int32_t count) {
 }
 
 // Puts the new page, the last member of the file, in front of the member at
-// `at`. On failure the file is as before: the new page still last.
-int32_t InsertNewPageAt(int32_t handle, int32_t at, const PageSpan& newPage) {
+// `at`. On failure the file is as before, the new page still last, unless the
+// undo itself failed: then *moved tells the caller not to cut the file back.
+int32_t InsertNewPageAt(int32_t handle, int32_t at, const PageSpan& newPage, bool* moved) {
     const int32_t length = newPage.Length();
-    const int32_t moved = MoveFileBlock(handle, at, at + length);
-    if (moved != RESULT_OK) return SaveAnswer(moved);
+    const int32_t grown = MoveFileBlock(handle, at, at + length);
+    if (grown != RESULT_OK) return SaveAnswer(grown);
     // The new page now also stands length bytes higher, right at the file's end.
     const int32_t copied = CopyBytes(handle, newPage.start + length, at, length);
     if (copied != RESULT_OK) {
-        MoveBlockDown(handle, at + length, at, true);
+        *moved = MoveBlockDown(handle, at + length, at, true) != RESULT_OK;
         return SaveAnswer(copied);
     }
     if (!CutFile(handle, newPage.start + length, COMPLETION_ATTEMPTS)) {
         // Back to the old pages with the new page (and its copy) last, for the caller to cut.
-        MoveBlockDown(handle, at + length, at, true);
+        *moved = MoveBlockDown(handle, at + length, at, true) != RESULT_OK;
         return RESULT_NO_MEMORY;
     }
+    *moved = true;
     return RESULT_OK;
 }
 
-int32_t InsertBeforePage(int32_t handle, int32_t pageNumber, const PageSpan& newPage) {
+int32_t InsertBeforePage(int32_t handle, int32_t pageNumber, const PageSpan& newPage,
+                         bool* moved) {
     PageSpan target;
     const int32_t found = LocatePage(handle, pageNumber, &target.start, &target.last);
     if (found < 1) return found;
     if (target.start == newPage.start) return RESULT_OK;
-    return InsertNewPageAt(handle, target.start, newPage);
+    return InsertNewPageAt(handle, target.start, newPage, moved);
 }
 
 // The new page goes in front of the page after the old one, then the old one
 // goes: the file grows before anything is removed.
 int32_t ReplacePage(int32_t handle, int32_t pageNumber, int32_t pageCount,
-                    const PageSpan& newPage) {
+                    const PageSpan& newPage, bool* moved) {
     const bool numberIsOldPage = uint32_t(pageNumber) < uint32_t(pageCount);
     const int32_t oldPageNumber = std::max(numberIsOldPage ? pageNumber : pageCount - 1, 1);
     PageSpan oldPage;
@@ -72,17 +75,22 @@ int32_t ReplacePage(int32_t handle, int32_t pageNumber, int32_t pageCount,
     if (found < 1) return found;
     bool inserted = false;
     if (oldPageNumber + 1 < pageCount) {
-        const int32_t placed = InsertBeforePage(handle, oldPageNumber + 1, newPage);
+        const int32_t placed = InsertBeforePage(handle, oldPageNumber + 1, newPage, moved);
         if (placed != RESULT_OK) return placed;
         inserted = true;
     }
-    // Once the new page has moved in, the old page must go.
-    return SaveAnswer(MoveBlockDown(handle, oldPage.last + 1, oldPage.start, inserted));
+    // Once the new page has moved in, the old page must go; if it cannot, the
+    // file keeps every old page and the new one, and must not be cut back.
+    const int32_t removed = MoveBlockDown(handle, oldPage.last + 1, oldPage.start, inserted);
+    *moved = inserted || removed == RESULT_OK;
+    return SaveAnswer(removed);
 }
 
 }  // namespace
 
-int32_t PlacePage(int32_t handle, int32_t pageNumber, uint32_t pageFlags, int32_t newPageStart) {
+int32_t PlacePage(int32_t handle, int32_t pageNumber, uint32_t pageFlags, int32_t newPageStart,
+                  bool* pagesMoved) {
+    *pagesMoved = false;
     PageSpan newPage;
     const int32_t pageCount = LocatePage(handle, -1, &newPage.start, &newPage.last);
     if (pageCount < 1) return pageCount;
@@ -91,8 +99,10 @@ int32_t PlacePage(int32_t handle, int32_t pageNumber, uint32_t pageFlags, int32_
     if (newPage.start != newPageStart || newPage.last != end - 1) return RESULT_READ_FAILED;
     if (pageCount == 1) return RESULT_OK;
     if ((pageFlags & SAVE_PAGE_REPLACE) != 0) {
-        return ReplacePage(handle, pageNumber, pageCount, newPage);
+        return ReplacePage(handle, pageNumber, pageCount, newPage, pagesMoved);
     }
-    if ((pageFlags & SAVE_PAGE_INSERT) != 0) return InsertBeforePage(handle, pageNumber, newPage);
+    if ((pageFlags & SAVE_PAGE_INSERT) != 0) {
+        return InsertBeforePage(handle, pageNumber, newPage, pagesMoved);
+    }
     return RESULT_OK;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "frame/file_pieces.h"
 #include "frame/page_maintenance.h"
 #include "frame/result_codes.h"
 #include "host/kernel.h"
@@ -53,11 +54,6 @@ bool WantsPlacement(const SaveRequest& request) {
            request.format != FORMAT_ILBM;
 }
 
-// A zero-length write sets the end of the file at the current position.
-void CutFileAt(int32_t handle, int32_t end) {
-    const uint8_t none = 0;
-    if (KernelSeek(handle, end, KERNEL_SEEK_START) == end) KernelWrite(handle, &none, 0);
-}
 
 }  // namespace
 
@@ -90,23 +86,28 @@ int32_t CompleteSaveTarget(const SaveRequest& request, SaveTarget& target) {
     // Without placement flags PlacePage only checks that the walk finds the new page
     // at the end: an append the reader could not follow fails and is cut back.
     const bool placing = WantsPlacement(request);
-    const int32_t placed = PlacePage(target.handle, request.pageNumber,
-                                     placing ? request.pageFlags : 0u, target.pageStart);
-    if (placed != RESULT_OK) return placed;
-    target.pagesMoved = placing;
+    const int32_t placed =
+        PlacePage(target.handle, request.pageNumber, placing ? request.pageFlags : 0u,
+                  target.pageStart, &target.pagesMoved);
+    if (placed != RESULT_OK && !target.pagesMoved) return placed;
     target.catSizeTouched = true;
-    int32_t result = PatchCatSize(target.handle);
-    // Moved pages cannot be cut back; only the size field is stale, so write it once more.
-    if (result != RESULT_OK && target.pagesMoved) result = PatchCatSize(target.handle);
-    return result;
+    // Moved pages cannot be cut back; only the size field can be stale, so it is
+    // written until it holds.
+    int32_t patched = PatchCatSize(target.handle);
+    for (int attempt = 1; patched != RESULT_OK && target.pagesMoved &&
+                          attempt < COMPLETION_ATTEMPTS;
+         ++attempt) {
+        patched = PatchCatSize(target.handle);
+    }
+    return placed != RESULT_OK ? placed : patched;
 }
 
 void RestoreSaveTarget(const SaveTarget& target) {
     if (target.handle < 0 || target.oldEnd < 0 || target.pagesMoved) return;
-    CutFileAt(target.handle, target.oldEnd);
-    if (target.catSizeTouched &&
-        KernelSeek(target.handle, CAT_SIZE_OFFSET, KERNEL_SEEK_START) == CAT_SIZE_OFFSET) {
-        KernelWrite(target.handle, target.oldCatSize, sizeof target.oldCatSize);
+    CutFile(target.handle, target.oldEnd, COMPLETION_ATTEMPTS);
+    if (target.catSizeTouched) {
+        WritePiece(target.handle, CAT_SIZE_OFFSET, target.oldCatSize,
+                   int32_t(sizeof target.oldCatSize), COMPLETION_ATTEMPTS);
     }
 }
 

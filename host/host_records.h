@@ -29,9 +29,13 @@ typedef int32_t (*FetchRowsCallback)(HostBitmap* bitmap, void* fetchHandle, uint
 typedef int32_t (*EndFetchCallback)(HostBitmap* bitmap, void** fetchHandle, uint32_t* flags,
                                     uint8_t** rowBuffer, HostColorTable** colorTable);
 
+// Packed so that no field moves, yet 4-byte aligned like the host's own records,
+// so the integer fields a host is handed the address of are aligned.
+#define HOST_RECORD alignas(4)
+
 #pragma pack(push, 1)
 
-struct HostFileInfo {
+struct HOST_RECORD HostFileInfo {
     int32_t format;
     uint8_t reserved04[16];
     int32_t width;
@@ -47,7 +51,7 @@ struct HostFileInfo {
     uint8_t reserved4c[52];
 };
 
-struct InfoRequest {
+struct HOST_RECORD InfoRequest {
     uint8_t reserved00[4];
     int32_t handle;
     HostFileInfo* fileInfo;
@@ -56,7 +60,7 @@ struct InfoRequest {
     uint8_t reserved24[28];
 };
 
-struct HostBitmap {
+struct HOST_RECORD HostBitmap {
     int32_t structSize;
     uint8_t reserved04[4];
     int32_t width;
@@ -71,7 +75,7 @@ struct HostBitmap {
     uint8_t reserved34[12];
 };
 
-struct LoadRequest {
+struct HOST_RECORD LoadRequest {
     const char* fileName;
     HostBitmap* bitmap;
     RowCallback rowCallback;
@@ -83,7 +87,7 @@ struct LoadRequest {
     uint8_t reserved60[32];
 };
 
-struct SaveRequest {
+struct HOST_RECORD SaveRequest {
     const char* fileName;
     HostBitmap* bitmap;
     int32_t bitsPerPixel;
@@ -102,14 +106,14 @@ struct SaveRequest {
     uint8_t reserved59f[0x600 - 0x59f];
 };
 
-struct DeleteRequest {
+struct HOST_RECORD DeleteRequest {
     const char* fileName;
     int32_t pageNumber;
 };
 
 // Eight bytes of header, then 4-byte entries (blue, green, red, unused), one per
 // palette index from 0. The module reads only the entries.
-struct HostColorTable {
+struct HOST_RECORD HostColorTable {
     uint32_t structSize;
     uint32_t entryCount;
 };
@@ -219,6 +223,7 @@ HOST_OFFSET(DeleteRequest, pageNumber, 0x04, 1);
 HOST_SIZE(DeleteRequest, 0x08, 1);
 
 static_assert(sizeof(HostColorTable) == HOST_COLOR_TABLE_HEADER_BYTES);
+static_assert(alignof(SaveRequest) == 4 && alignof(HostBitmap) == 4);
 
 #undef HOST_OFFSET
 #undef HOST_SIZE
