@@ -18,6 +18,7 @@ struct FaultState {
     std::atomic<uint32_t> armedOperations{0};
     std::atomic<int32_t> armedKind{0};
     std::atomic<int64_t> callsToGo{0};  // the armed fault strikes the call that takes it to 0
+    std::atomic<int64_t> burst{1};      // ... and the calls after it, burst in all
     std::atomic<uint32_t> fired{0};
 };
 
@@ -46,9 +47,11 @@ Injection NextInjection(uint32_t operation, bool canBeShort) {
     if ((state.armedOperations.load() & operation) == 0) return Injection::None;
     const int32_t kind = state.armedKind.load();
     if (kind == KERNEL_FAULT_SHORT && !canBeShort) return Injection::None;
-    // Exactly one call, even among threads, sees the count reach 0.
-    if (state.callsToGo.fetch_sub(1) != 1) return Injection::None;
-    state.armedOperations.store(0);
+    // Exactly the calls that take the count from 1 down to 1 - burst strike.
+    const int64_t toGo = state.callsToGo.fetch_sub(1);
+    const int64_t burst = state.burst.load();
+    if (toGo > 1 || toGo <= 1 - burst) return Injection::None;
+    if (toGo == 2 - burst) state.armedOperations.store(0);
     state.fired.fetch_add(1);
     return kind == KERNEL_FAULT_FAIL ? Injection::Fail : Injection::Short;
 }
@@ -60,8 +63,13 @@ void ResetFaults() {
 }
 
 int32_t ArmFault(uint32_t operations, uint32_t nth, int32_t kind) {
+    return ArmFaultBurst(operations, nth, kind, 1);
+}
+
+int32_t ArmFaultBurst(uint32_t operations, uint32_t nth, int32_t kind, uint32_t length) {
     State().armedOperations.store(0);
-    if (!IsValidArming(operations, nth, kind)) return -1;
+    if (!IsValidArming(operations, nth, kind) || length == 0) return -1;
+    State().burst.store(length);
     State().armedKind.store(kind);
     State().callsToGo.store(nth);
     State().armedOperations.store(operations);
@@ -86,6 +94,10 @@ void KernelFaultsReset(void) { kernel_faults::ResetFaults(); }
 
 int32_t KernelFaultsArm(uint32_t operations, uint32_t nth, int32_t kind) {
     return kernel_faults::ArmFault(operations, nth, kind);
+}
+
+int32_t KernelFaultsArmBurst(uint32_t operations, uint32_t nth, int32_t kind, uint32_t length) {
+    return kernel_faults::ArmFaultBurst(operations, nth, kind, length);
 }
 
 uint32_t KernelFaultsCalls(uint32_t operations) { return kernel_faults::CountCalls(operations); }

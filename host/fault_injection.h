@@ -14,6 +14,7 @@ Injection NextInjection(uint32_t operation, bool canBeShort);
 // The controls behind kernel_faults.h.
 void ResetFaults();
 int32_t ArmFault(uint32_t operations, uint32_t nth, int32_t kind);
+int32_t ArmFaultBurst(uint32_t operations, uint32_t nth, int32_t kind, uint32_t length);
 uint32_t CountCalls(uint32_t operations);
 uint32_t FiredFaults();
 

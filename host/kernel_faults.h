@@ -34,6 +34,11 @@ PXKERNEL_API void KernelFaultsReset(void);
 // mask, nth 0, an unknown kind, or SHORT without read or write in the mask.
 PXKERNEL_API int32_t KernelFaultsArm(uint32_t operations, uint32_t nth, int32_t kind);
 
+// As KernelFaultsArm, but the nth call and the length - 1 eligible calls after it
+// all get the fault: a fault that outlasts any retry. length 0 answers -1.
+PXKERNEL_API int32_t KernelFaultsArmBurst(uint32_t operations, uint32_t nth, int32_t kind,
+                                          uint32_t length);
+
 // Calls of the operations in the mask since the last reset, faulted or not.
 PXKERNEL_API uint32_t KernelFaultsCalls(uint32_t operations);
 
