@@ -78,6 +78,18 @@ int64_t SeekBase(OsHandle file, int32_t origin) {
     }
 }
 
+// One move in the common case (a reader giving back its read-ahead); a move
+// beyond what a 32-bit position holds is taken back, leaving the position alone.
+int32_t SeekFromCurrent(OsHandle file, int32_t offset) {
+    const int64_t target = os_files::OsSeek(file, offset, OsOrigin::Current);
+    if (target < 0) return -1;
+    if (target > LARGEST_POSITION) {
+        os_files::OsSeek(file, target - offset, OsOrigin::Start);
+        return -1;
+    }
+    return static_cast<int32_t>(target);
+}
+
 }  // namespace
 
 int32_t FileOpen(const char* fileName, int32_t flags, int32_t /*permission*/) {
@@ -114,6 +126,7 @@ int32_t FileWrite(int32_t handle, const void* buffer, uint32_t count) {
 int32_t FileSeek(int32_t handle, int32_t offset, int32_t origin) {
     const OsHandle file = OpenFiles().Find(handle);
     if (file == OS_NO_HANDLE) return -1;
+    if (origin == KERNEL_SEEK_CURRENT) return SeekFromCurrent(file, offset);
     const int64_t base = SeekBase(file, origin);
     if (base < 0) return -1;
     // Checked before moving, so a refused seek leaves the position where it was.

@@ -47,7 +47,8 @@ OutputFile::OutputFile(const std::string& finalPath, Mode mode) : finalPath_(fin
             unlink(tempPath_.c_str());
             throw Failure(SystemError(finalPath + ": cannot write the file"));
         }
-        std::setvbuf(stream_, nullptr, _IOFBF, STREAM_BUFFER_BYTES);
+        buffer_.resize(STREAM_BUFFER_BYTES);
+        std::setvbuf(stream_, buffer_.data(), _IOFBF, buffer_.size());
         return;
     }
     close(descriptor);

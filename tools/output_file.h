@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace tool {
 
@@ -29,6 +30,8 @@ public:
 private:
     std::string finalPath_;
     std::string tempPath_;
+    // The stream's buffer: glibc takes the size given to setvbuf only with a buffer.
+    std::vector<char> buffer_;
     std::FILE* stream_ = nullptr;
     bool committed_ = false;
 };

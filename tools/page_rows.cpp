@@ -1,6 +1,7 @@
 #include "tools/page_rows.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/kernel.h"
 #include "tools/row_packing.h"
@@ -24,11 +25,11 @@ std::vector<Rgb> PaletteEntries(HostPalette palette) {
 }
 
 void ConvertTrueColor(const DeliveredPage& page, const uint8_t* row, uint8_t* out) {
-    const bool blueFirst = page.colorOrder == KERNEL_COLOR_ORDER_BGR;
-    for (uint32_t x = 0; x < page.width; ++x, row += 3, out += 3) {
-        out[0] = blueFirst ? row[2] : row[0];
-        out[1] = row[1];
-        out[2] = blueFirst ? row[0] : row[2];
+    const size_t bytes = size_t{3} * page.width;
+    if (page.colorOrder == KERNEL_COLOR_ORDER_BGR) {
+        SwapFirstAndThirdBytes(row, bytes, out);
+    } else {
+        std::memcpy(out, row, bytes);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "tools/key_index.h"
 #include "tools/row_packing.h"
 #include "tools/tool_errors.h"
 
@@ -14,14 +15,20 @@ PageSource::PageSource(ImageReader& reader, const SavePlan& plan, const std::str
     source_.resize(RowBytes(shape));
     values_.resize(shape.width);
     rgb_.resize(size_t{3} * shape.width);
+    if (plan.route == PixelRoute::Lookup) {
+        ranks_ = std::make_unique<KeyIndex>();
+        ranks_->Rank(plan.keys);
+    }
 }
 
 void PageSource::NextRow(uint8_t* hostRow, size_t stride) {
     const uint32_t width = reader_.Shape().width;
     reader_.ReadRow(source_.data());
     if (plan_.route == PixelRoute::TrueColor) {
-        TrueColors();
-        PackBgr(rgb_.data(), width, hostRow, stride);
+        // Colour rows are packed as read; other rows become colours first.
+        const bool rgb = reader_.Shape().kind == PixelKind::Rgb;
+        if (!rgb) TrueColors();
+        PackBgr(rgb ? source_.data() : rgb_.data(), width, hostRow, stride);
     } else {
         StoredValues();
         PackIndices(values_.data(), width, plan_.depth, hostRow, stride);
@@ -35,8 +42,11 @@ void PageSource::StoredValues() {
         uint32_t value = source_[x];
         if (plan_.route == PixelRoute::Lookup) {
             const uint32_t key = PixelKey(shape, source_.data(), x);
-            value = static_cast<uint32_t>(
-                std::lower_bound(plan_.keys.begin(), plan_.keys.end(), key) - plan_.keys.begin());
+            const int32_t place = ranks_->Place(key);
+            value = place >= 0 ? static_cast<uint32_t>(place)
+                               : static_cast<uint32_t>(std::lower_bound(plan_.keys.begin(),
+                                                                        plan_.keys.end(), key) -
+                                                       plan_.keys.begin());
         }
         if (value >> plan_.depth != 0) {
             throw Failure(path_ + ": pixel value " + std::to_string(value) +
@@ -69,18 +79,14 @@ std::optional<std::vector<uint32_t>> DistinctKeysOf(const std::string& path, Fil
     const std::unique_ptr<ImageReader> reader = OpenImageReader(path, kind);
     const ImageShape& shape = reader->Shape();
     std::vector<uint8_t> row(RowBytes(shape));
-    std::vector<uint32_t> keys;
+    KeyIndex keys;
     for (uint32_t y = 0; y < shape.height; ++y) {
         reader->ReadRow(row.data());
         for (uint32_t x = 0; x < shape.width; ++x) {
-            const uint32_t key = PixelKey(shape, row.data(), x);
-            const auto place = std::lower_bound(keys.begin(), keys.end(), key);
-            if (place != keys.end() && *place == key) continue;
-            if (keys.size() == limit) return std::nullopt;
-            keys.insert(place, key);
+            if (!keys.Add(PixelKey(shape, row.data(), x), limit)) return std::nullopt;
         }
     }
-    return keys;
+    return keys.SortedKeys();
 }
 
 }  // namespace tool

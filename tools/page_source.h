@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/file_kind.h"
 #include "tools/image_reader.h"
+#include "tools/key_index.h"
 #include "tools/save_plan.h"
 
 namespace tool {
@@ -31,6 +33,7 @@ private:
     std::vector<uint8_t> source_;  // one row as read
     std::vector<uint8_t> values_;  // one row of stored values (depth at most 8)
     std::vector<uint8_t> rgb_;     // one row of colours (24 bits)
+    std::unique_ptr<KeyIndex> ranks_;  // lookup route: each key's place among plan_.keys
     uint32_t rowsDone_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // Binary PGM (P5), PPM (P6) and PAM (P7) input, row by row, samples scaled to 8 bits.
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,16 @@ struct PnmHeader {
     unsigned maxValue = 0;
 };
 
+constexpr size_t STREAM_BUFFER_BYTES = 1 << 20;
+
 class PnmReader : public ImageReader {
 public:
     explicit PnmReader(const std::string& path) : path_(path) {
         file_ = std::fopen(path.c_str(), "rb");
         if (file_ == nullptr) throw Failure(path + ": cannot open the file");
+        // Rows are read in large blocks (glibc takes the size only with a buffer).
+        buffer_.resize(STREAM_BUFFER_BYTES);
+        std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
         try {
             header_ = ReadHeader();
             Describe();
@@ -38,11 +44,15 @@ public:
     ~PnmReader() override { std::fclose(file_); }
 
     void ReadRow(uint8_t* row) override {
-        if (std::fread(raw_.data(), 1, raw_.size(), file_) != raw_.size()) {
-            throw Failure(path_ + ": the file ends before its last row");
-        }
         const unsigned outChannels = shape_.kind == PixelKind::Rgb ? 3 : 1;
         const bool wide = header_.maxValue > 255;
+        // 8-bit samples of MAXVAL 255 in the channels wanted: the row as it is.
+        const bool asStored = header_.maxValue == 255 && header_.depth == outChannels;
+        uint8_t* target = asStored ? row : raw_.data();
+        if (std::fread(target, 1, raw_.size(), file_) != raw_.size()) {
+            throw Failure(path_ + ": the file ends before its last row");
+        }
+        if (asStored) return;
         for (uint32_t x = 0; x < shape_.width; ++x) {
             for (unsigned channel = 0; channel < outChannels; ++channel) {
                 const size_t sample = size_t{x} * header_.depth + channel;
@@ -147,6 +157,7 @@ private:
     }
 
     std::string path_;
+    std::vector<char> buffer_;
     std::FILE* file_ = nullptr;
     PnmHeader header_;
     std::vector<uint8_t> raw_;

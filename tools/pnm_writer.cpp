@@ -80,12 +80,15 @@ private:
         }
     }
 
+    // Copies of a fixed size, which the compiler turns into plain moves.
     void ExpandPalette(const uint8_t* row) {
-        const size_t step = channels_ == 1 ? 1 : 3;
         uint8_t* out = row_.data();
-        for (uint32_t x = 0; x < shape_.width; ++x, out += step) {
-            std::memcpy(out, &entrySamples_[row[x] * step], step);
+        const uint8_t* entries = entrySamples_.data();
+        if (channels_ == 1) {
+            for (uint32_t x = 0; x < shape_.width; ++x) out[x] = entries[row[x]];
+            return;
         }
+        for (uint32_t x = 0; x < shape_.width; ++x, out += 3) std::memcpy(out, entries + row[x] * 3, 3);
     }
 
     // Pixels of inChannels samples (of sampleBytes each) into the file's channels: grey

@@ -1,8 +1,52 @@
 #include "tools/row_packing.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace tool {
+
+namespace {
+
+// Byte i of a 3-byte pixel row takes byte i + 2, i or i - 2 as i % 3 is 0, 1 or 2.
+constexpr int SwapDelta(size_t i) { return i % 3 == 0 ? 2 : i % 3 == 1 ? 0 : -2; }
+
+// For a word at an offset of r modulo 3: the bytes that take byte i + 2, i and i - 2.
+constexpr uint64_t SwapMask(size_t r, int delta) {
+    uint64_t mask = 0;
+    for (size_t i = 0; i < 8; ++i) {
+        if (SwapDelta(r + i) == delta) mask |= uint64_t{0xFF} << (8 * i);
+    }
+    return mask;
+}
+
+uint64_t Load64(const uint8_t* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+}  // namespace
+
+// 8 bytes at a time from three overlapping reads where there is room.
+void SwapFirstAndThirdBytes(const uint8_t* row, size_t bytes, uint8_t* out) {
+    static constexpr uint64_t MASKS[3][3] = {
+        {SwapMask(0, 2), SwapMask(0, 0), SwapMask(0, -2)},
+        {SwapMask(1, 2), SwapMask(1, 0), SwapMask(1, -2)},
+        {SwapMask(2, 2), SwapMask(2, 0), SwapMask(2, -2)},
+    };
+    size_t i = 0;
+    for (; i < bytes && i < 8; ++i) out[i] = row[i + SwapDelta(i)];
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 10 <= bytes; i += 8) {
+            const uint64_t* mask = MASKS[i % 3];
+            const uint64_t word = (Load64(row + i + 2) & mask[0]) | (Load64(row + i) & mask[1]) |
+                                  (Load64(row + i - 2) & mask[2]);
+            std::memcpy(out + i, &word, sizeof word);
+        }
+    }
+    for (; i < bytes; ++i) out[i] = row[i + SwapDelta(i)];
+}
 
 size_t HostStride(uint32_t width, int bitsPerPixel) {
     const uint64_t bits = uint64_t{width} * static_cast<uint64_t>(bitsPerPixel);
@@ -53,12 +97,9 @@ void PackIndices(const uint8_t* indices, uint32_t width, int bits, uint8_t* out,
 }
 
 void PackBgr(const uint8_t* rgb, uint32_t width, uint8_t* out, size_t outBytes) {
-    std::memset(out, 0, outBytes);
-    for (uint32_t x = 0; x < width; ++x) {
-        out[3 * x] = rgb[3 * x + 2];
-        out[3 * x + 1] = rgb[3 * x + 1];
-        out[3 * x + 2] = rgb[3 * x];
-    }
+    const size_t pixelBytes = std::min(outBytes, size_t{3} * width);
+    std::memset(out + pixelBytes, 0, outBytes - pixelBytes);
+    SwapFirstAndThirdBytes(rgb, pixelBytes, out);
 }
 
 }  // namespace tool

@@ -69,12 +69,6 @@ SavePlan LookupPlan(const ImageShape& shape, int depth, const DistinctKeys& dist
 
 }  // namespace
 
-uint32_t PixelKey(const ImageShape& shape, const uint8_t* row, uint32_t x) {
-    if (shape.kind != PixelKind::Rgb) return row[x];
-    const uint8_t* pixel = row + size_t{3} * x;
-    return uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
-}
-
 SavePlan PlanSave(const ImageShape& shape, std::optional<int> requestedDepth,
                   const DistinctKeys& distinctKeys, const std::string& path) {
     const bool indexed = shape.kind == PixelKind::Indexed;

@@ -2,6 +2,7 @@
 // source pixel turns into the value the page stores.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,8 +28,13 @@ struct SavePlan {
     std::vector<uint32_t> keys;   // Lookup: the distinct source values, ascending
 };
 
-// The key of pixel x of a source row: its index, grey level or 0xRRGGBB.
-uint32_t PixelKey(const ImageShape& shape, const uint8_t* row, uint32_t x);
+// The key of pixel x of a source row: its index, grey level or 0xRRGGBB. Inline:
+// the lookup route asks it of every pixel, twice.
+inline uint32_t PixelKey(const ImageShape& shape, const uint8_t* row, uint32_t x) {
+    if (shape.kind != PixelKind::Rgb) return row[x];
+    const uint8_t* pixel = row + size_t{3} * x;
+    return uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+}
 
 // The distinct keys of the whole picture, ascending, or nothing when there are more than
 // limit. Reads the picture once more.

@@ -1,0 +1,78 @@
+// PlanesToPixels and PixelsToPlanes on one row of 4096 pixels.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_rows.h"
+#include "bench/registry.h"
+#include "frame/format_info.h"
+#include "ilbm/read/plane_conversion.h"
+#include "ilbm/read/read_state.h"
+#include "ilbm/write/row_writer.h"
+
+namespace bench {
+namespace {
+
+constexpr int PLANE_COUNTS[] = {1, 4, 5, 8, 24};
+
+// One row of a page of the given depth: its plane rows and its host row.
+struct PlaneRow {
+    IlbmReadState state{};
+    FormatInfo info{};
+    Bytes planes;
+    Bytes host;
+    std::vector<uint8_t*> planeRows;
+
+    explicit PlaneRow(int bits) {
+        state.bmhd[BMHD_N_PLANES] = uint8_t(bits);
+        info.handlerState = &state;
+        info.width = ROW_PIXELS;
+        info.bitsPerPixel = bits;
+        info.planeRowBytes = PlaneRowBytes(ROW_PIXELS);
+        info.stride = int32_t(HostStride(bits, ROW_PIXELS));
+        info.encodedRowBytes = info.planeRowBytes * bits;
+        planes = NoiseBytes(size_t(info.encodedRowBytes), uint32_t(bits));
+        host = NoiseBytes(size_t(info.stride), uint32_t(bits) + 100);
+        for (int k = 0; k < bits; ++k) planeRows.push_back(planes.data() + k * info.planeRowBytes);
+    }
+};
+
+void Finish(benchmark::State& state, size_t bytes) {
+    state.counters["bytes"] = double(bytes);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+
+void PlanesToPixelsRow(benchmark::State& state, const std::shared_ptr<PlaneRow>& row) {
+    for (auto _ : state) {
+        PlanesToPixels(&row->info, row->host.data(), row->info.stride, row->planeRows.data());
+        benchmark::DoNotOptimize(row->host.data());
+        benchmark::ClobberMemory();
+    }
+    Finish(state, size_t(row->info.stride));
+}
+
+// The plane rows are not cleared between iterations: the function's time alone.
+void PixelsToPlanesRow(benchmark::State& state, const std::shared_ptr<PlaneRow>& row) {
+    for (auto _ : state) {
+        PixelsToPlanes(&row->info, row->host.data(), row->info.stride, row->planeRows.data());
+        benchmark::DoNotOptimize(row->planes.data());
+        benchmark::ClobberMemory();
+    }
+    Finish(state, size_t(row->info.stride));
+}
+
+}  // namespace
+
+void RegisterPlaneConversion(MemcpyBaselines& baselines) {
+    for (int bits : PLANE_COUNTS) {
+        auto row = std::make_shared<PlaneRow>(bits);
+        const std::string suffix = "/planes:" + std::to_string(bits);
+        benchmark::RegisterBenchmark(("PlanesToPixels" + suffix).c_str(), PlanesToPixelsRow, row);
+        benchmark::RegisterBenchmark(("PixelsToPlanes" + suffix).c_str(), PixelsToPlanesRow, row);
+        baselines.Need(size_t(row->info.stride));
+    }
+}
+
+}  // namespace bench
