@@ -1,6 +1,5 @@
-#include <array>
-
 #include "frame/format_procs.h"
+#include "frame/message_table.h"
 #include "frame/result_codes.h"
 #include "ilbm/read/color_map.h"
 #include "ilbm/read/header_reader.h"
@@ -8,8 +7,6 @@
 #include "ilbm/read/row_reader.h"
 
 namespace {
-
-using Handler = int32_t (*)(int32_t handle, void* parameter);
 
 int32_t AnswerStateSize(int32_t, void* parameter) {
     *static_cast<int32_t*>(parameter) = int32_t(sizeof(IlbmReadState));
@@ -44,8 +41,8 @@ int32_t OnEndReadRows(int32_t handle, void* parameter) {
 }
 
 // Message number → handler; empty slots are answered by DefaultFormatProc.
-constexpr std::array<Handler, FMSG_END_WRITE_ROWS + 1> MakeReadHandlers() {
-    std::array<Handler, FMSG_END_WRITE_ROWS + 1> table{};
+constexpr MessageTable MakeReadHandlers() {
+    MessageTable table{};
     table[FMSG_READ_STATE_SIZE] = AnswerStateSize;
     table[FMSG_READ_HEADER] = OnReadHeader;
     table[FMSG_READ_ROWS] = OnReadRows;
@@ -55,13 +52,10 @@ constexpr std::array<Handler, FMSG_END_WRITE_ROWS + 1> MakeReadHandlers() {
     return table;
 }
 
-constexpr std::array<Handler, FMSG_END_WRITE_ROWS + 1> READ_HANDLERS = MakeReadHandlers();
+constexpr MessageTable READ_HANDLERS = MakeReadHandlers();
 
 }  // namespace
 
 int32_t IlbmReadProc(uint32_t message, int32_t handle, void* parameter) {
-    if (message >= READ_HANDLERS.size() || READ_HANDLERS[message] == nullptr) {
-        return DefaultFormatProc(message, handle, parameter);
-    }
-    return READ_HANDLERS[message](handle, parameter);
+    return DispatchMessage(READ_HANDLERS, message, handle, parameter);
 }

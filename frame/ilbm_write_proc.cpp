@@ -1,6 +1,5 @@
-#include <array>
-
 #include "frame/format_procs.h"
+#include "frame/message_table.h"
 #include "frame/result_codes.h"
 #include "ilbm/write/page_completion.h"
 #include "ilbm/write/page_header_writer.h"
@@ -8,8 +7,6 @@
 #include "ilbm/write/write_state.h"
 
 namespace {
-
-using Handler = int32_t (*)(int32_t handle, void* parameter);
 
 int32_t AnswerStateSize(int32_t, void* parameter) {
     *static_cast<int32_t*>(parameter) = int32_t(sizeof(IlbmWriteState));
@@ -45,8 +42,8 @@ int32_t OnEndWriteRows(int32_t handle, void* parameter) {
 }
 
 // Message number → handler; empty slots are answered by DefaultFormatProc.
-constexpr std::array<Handler, FMSG_END_WRITE_ROWS + 1> MakeWriteHandlers() {
-    std::array<Handler, FMSG_END_WRITE_ROWS + 1> table{};
+constexpr MessageTable MakeWriteHandlers() {
+    MessageTable table{};
     table[FMSG_WRITE_STATE_SIZE] = AnswerStateSize;
     table[FMSG_PREPARE_WRITE] = OnPrepareWrite;
     table[FMSG_WRITE_HEADER] = OnWriteHeader;
@@ -57,13 +54,10 @@ constexpr std::array<Handler, FMSG_END_WRITE_ROWS + 1> MakeWriteHandlers() {
     return table;
 }
 
-constexpr std::array<Handler, FMSG_END_WRITE_ROWS + 1> WRITE_HANDLERS = MakeWriteHandlers();
+constexpr MessageTable WRITE_HANDLERS = MakeWriteHandlers();
 
 }  // namespace
 
 int32_t IlbmWriteProc(uint32_t message, int32_t handle, void* parameter) {
-    if (message >= WRITE_HANDLERS.size() || WRITE_HANDLERS[message] == nullptr) {
-        return DefaultFormatProc(message, handle, parameter);
-    }
-    return WRITE_HANDLERS[message](handle, parameter);
+    return DispatchMessage(WRITE_HANDLERS, message, handle, parameter);
 }
