@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/image_reader.h"
+#include "tools/png_errors.h"
 #include "tools/tool_errors.h"
 
 namespace tool {
@@ -17,18 +18,6 @@ namespace {
 
 // Interlaced rows arrive in passes, so such a picture is held whole; up to this size.
 constexpr uint64_t LARGEST_WHOLE_IMAGE_BYTES = uint64_t{1} << 30;
-
-struct PngErrorText {
-    std::string message;
-};
-
-void OnPngError(png_structp png, png_const_charp message) {
-    auto* text = static_cast<PngErrorText*>(png_get_error_ptr(png));
-    if (text != nullptr) text->message = message;
-    png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
 
 // Released also when the reader's constructor fails part way.
 struct PngReadHandles {

@@ -6,23 +6,12 @@
 #include <string>
 
 #include "tools/image_writer.h"
+#include "tools/png_errors.h"
 #include "tools/tool_errors.h"
 
 namespace tool {
 
 namespace {
-
-struct PngErrorText {
-    std::string message;
-};
-
-void OnPngError(png_structp png, png_const_charp message) {
-    auto* text = static_cast<PngErrorText*>(png_get_error_ptr(png));
-    if (text != nullptr) text->message = message;
-    png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
 
 int PngColorType(PixelKind kind) {
     switch (kind) {
