@@ -17,6 +17,8 @@
 
 namespace {
 
+using test::Shape;
+
 using test::Bytes;
 
 constexpr uint8_t UNTOUCHED_BYTE = 0xC3;
@@ -51,15 +53,6 @@ bool Untouched(const HostFileInfo& fileInfo) {
     HostFileInfo fresh;
     std::memset(&fresh, UNTOUCHED_BYTE, sizeof fresh);
     return std::memcmp(&fresh, &fileInfo, sizeof fresh) == 0;
-}
-
-test::Bmhd Shape(uint16_t width, uint16_t height, uint8_t planes, uint8_t compression = 0) {
-    test::Bmhd bmhd;
-    bmhd.width = width;
-    bmhd.height = height;
-    bmhd.planes = planes;
-    bmhd.compression = compression;
-    return bmhd;
 }
 
 Bytes PageOfWidth(uint16_t width) {

@@ -17,16 +17,9 @@
 
 namespace {
 
-using test::Bytes;
+using test::Shape;
 
-test::Bmhd Shape(uint16_t width, uint16_t height, uint8_t planes, uint8_t compression = 0) {
-    test::Bmhd bmhd;
-    bmhd.width = width;
-    bmhd.height = height;
-    bmhd.planes = planes;
-    bmhd.compression = compression;
-    return bmhd;
-}
+using test::Bytes;
 
 // Stored rows as ByteRun1 literal groups, each file row on its own.
 Bytes Compress(const Bytes& stored, size_t rowBytes) {

@@ -10,23 +10,14 @@
 
 namespace {
 
+using test::Shape;
+
 using test::Be32;
 using test::Bmhd;
 using test::Bytes;
 using test::Chunk;
 using test::Concat;
 using test::Text;
-
-Bmhd Shape(uint16_t width, uint16_t height, uint8_t planes, uint8_t compression = 0,
-           uint8_t masking = 0) {
-    Bmhd bmhd;
-    bmhd.width = width;
-    bmhd.height = height;
-    bmhd.planes = planes;
-    bmhd.masking = masking;
-    bmhd.compression = compression;
-    return bmhd;
-}
 
 const std::vector<uint32_t> CMAP16(16, 0x123456);
 

@@ -32,6 +32,10 @@ struct Bmhd {
     uint8_t masking = 0;
     uint8_t compression = 0;
 };
+inline Bmhd Shape(uint16_t width, uint16_t height, uint8_t planes, uint8_t compression = 0,
+                  uint8_t masking = 0) {
+    return Bmhd{width, height, planes, masking, compression};
+}
 Bytes BmhdChunk(const Bmhd& bmhd);
 Bytes CmapChunk(const std::vector<uint32_t>& rgb);  // 0xRRGGBB entries
 Bytes CamgChunk(uint32_t modes);
