@@ -6,6 +6,7 @@
 #include "frame/format_info.h"
 #include "fuzz/fuzz_files.h"
 #include "host/kernel.h"
+#include "tests/support/load_request.h"
 
 namespace fuzz {
 
@@ -149,12 +150,8 @@ PageImage LoadPage(const std::string& path, uint32_t pageNumber, const ExpectedP
     check.expected = expected;
     HostBitmap bitmap{};
     bitmap.structSize = int32_t(sizeof bitmap);
-    LoadRequest request{};
-    request.fileName = path.c_str();
-    request.bitmap = &bitmap;
-    request.rowCallback = CheckStrip;
-    request.callbackContext = &check;
-    request.pageNumber = pageNumber;
+    LoadRequest request =
+        test::LoadRequestFor(path.c_str(), &bitmap, CheckStrip, &check, pageNumber);
     PageImage image;
     image.answer = fltLoad(&request);
     image.stopped = check.stopped;

@@ -17,6 +17,7 @@
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/save_host.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/load_request.h"
 
 namespace {
 
@@ -95,12 +96,8 @@ LoadedPage Load(const std::string& path, const SaveHost& saved, uint32_t pageNum
     page.stride = int32_t(HostStride(page.bitsPerPixel, saved.bitmap.width));
     page.rows.assign(size_t(page.stride) * size_t(saved.bitmap.height), 0);
     HostBitmap bitmap{};
-    LoadRequest request{};
-    request.fileName = path.c_str();
-    request.bitmap = &bitmap;
-    request.rowCallback = ReceiveRows;
-    request.callbackContext = &page;
-    request.pageNumber = pageNumber;
+    LoadRequest request =
+        test::LoadRequestFor(path.c_str(), &bitmap, ReceiveRows, &page, pageNumber);
     page.answer = fltLoad(&request);
     if (bitmap.palette != nullptr) {
         const uint32_t count = KernelPaletteSize(bitmap.palette);

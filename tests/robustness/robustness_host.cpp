@@ -8,6 +8,7 @@
 #include "frame/format_info.h"
 #include "host/kernel.h"
 #include "host/kernel_faults.h"
+#include "tests/support/load_request.h"
 
 namespace test {
 
@@ -81,12 +82,8 @@ PageDigest LoadDigest(const std::string& path, uint32_t pageNumber, int64_t stri
     DigestHost host{stride, rowsWanted, {}};
     HostBitmap bitmap{};
     bitmap.structSize = int32_t(sizeof bitmap);
-    LoadRequest request{};
-    request.fileName = path.c_str();
-    request.bitmap = &bitmap;
-    request.rowCallback = ReceiveRows;
-    request.callbackContext = &host;
-    request.pageNumber = pageNumber;
+    LoadRequest request =
+        test::LoadRequestFor(path.c_str(), &bitmap, ReceiveRows, &host, pageNumber);
     host.digest.answer = fltLoad(&request);
     host.digest.palette = PaletteEntries(bitmap.palette);
     KernelFreePalette(bitmap.palette);

@@ -14,6 +14,7 @@
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/save_host.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/load_request.h"
 
 namespace test {
 
@@ -103,12 +104,8 @@ inline testing::AssertionResult PageHasPixels(const std::string& path, uint32_t 
     rows.stride = ((spec.bitsPerPixel * spec.width + 31) / 32) * 4;
     HostBitmap bitmap{};
     bitmap.structSize = sizeof bitmap;
-    LoadRequest request{};
-    request.fileName = path.c_str();
-    request.bitmap = &bitmap;
-    request.rowCallback = CollectRows;
-    request.callbackContext = &rows;
-    request.pageNumber = pageNumber;
+    LoadRequest request =
+        test::LoadRequestFor(path.c_str(), &bitmap, CollectRows, &rows, pageNumber);
     const int32_t answer = fltLoad(&request);
     if (bitmap.palette != nullptr) KernelFreePalette(bitmap.palette);
     if (answer != 1) return testing::AssertionFailure() << "page " << pageNumber << ": " << answer;
