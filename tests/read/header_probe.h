@@ -23,12 +23,14 @@ struct HeaderReading {
     int32_t position = 0;  // file position afterwards
 };
 
-// The read state starts full of stale bytes, as the driver does not clear it.
+// The read state starts full of stale bytes, as the driver does not clear it;
+// so does FormatInfo, so that a field the reading should set but does not shows.
 inline HeaderReading ReadHeaderOf(const Bytes& file, uint32_t pageNumber = 1) {
     TempDir dir;
     KernelFile opened(dir.Write("page.iff", file));
     HeaderReading reading;
     std::memset(&reading.state, STALE_BYTE, sizeof reading.state);
+    std::memset(static_cast<void*>(&reading.info), STALE_BYTE, sizeof reading.info);
     reading.info.handlerState = &reading.state;
     reading.info.pageNumber = pageNumber;
     reading.info.pageCount = 1;
