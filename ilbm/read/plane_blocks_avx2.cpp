@@ -46,6 +46,87 @@ void LoadLanes(const uint8_t* first, const uint8_t* second, Pair& pair) {
     }
 }
 
+using Bytes32 = bit_matrix::Vectors<32>::Bytes;
+typedef char Chars32 __attribute__((vector_size(32)));
+
+constexpr size_t PIXEL3_BLOCK = 3 * bit_matrix::BLOCK_PIXELS;  // bytes of one block's pixels
+
+// Byte indices for a shuffle within each 16-byte lane; -128 gives 0.
+struct LaneShuffle {
+    int8_t index[32];
+};
+
+// Byte BYTE of 16 pixels of 3 bytes, from the CHUNK-th 16 of their 48 bytes.
+constexpr LaneShuffle SplitShuffle(int byte, int chunk) {
+    LaneShuffle shuffle{};
+    for (int i = 0; i < 32; ++i) {
+        const int at = 3 * (i % 16) + byte - 16 * chunk;
+        shuffle.index[i] = at >= 0 && at < 16 ? int8_t(at) : int8_t(-128);
+    }
+    return shuffle;
+}
+
+// The CHUNK-th 16 of 48 bytes of 16 pixels, from the lane of their byte BYTE.
+constexpr LaneShuffle JoinShuffle(int byte, int chunk) {
+    LaneShuffle shuffle{};
+    for (int i = 0; i < 32; ++i) {
+        const int at = 16 * chunk + i % 16;
+        shuffle.index[i] = at % 3 == byte ? int8_t(at / 3) : int8_t(-128);
+    }
+    return shuffle;
+}
+
+template <int BYTE, int CHUNK>
+constexpr LaneShuffle SPLIT = SplitShuffle(BYTE, CHUNK);
+template <int BYTE, int CHUNK>
+constexpr LaneShuffle JOIN = JoinShuffle(BYTE, CHUNK);
+
+Bytes32 Shuffle(const Bytes32& v, const LaneShuffle& shuffle) {
+    Chars32 index;
+    std::memcpy(&index, shuffle.index, sizeof index);
+    return Bytes32(__builtin_ia32_pshufb256(Chars32(v), index));
+}
+
+// 16 bytes at first in the low lane, 16 at second in the high one, by two
+// whole loads and a blend (no lane crossing); the 16 bytes after first and
+// the 16 before second must be readable.
+Bytes32 LoadLanePair(const uint8_t* first, const uint8_t* second) {
+    Bytes32 low, high;
+    std::memcpy(&low, first, sizeof low);
+    std::memcpy(&high, second - LANE, sizeof high);
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 48,
+                                   49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63);
+}
+
+void StoreLanePair(const Bytes32& v, uint8_t* first, uint8_t* second) {
+    const bit_matrix::Bytes16 low = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                                            12, 13, 14, 15);
+    const bit_matrix::Bytes16 high = __builtin_shufflevector(v, v, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+                                                             25, 26, 27, 28, 29, 30, 31);
+    std::memcpy(first, &low, LANE);
+    std::memcpy(second, &high, LANE);
+}
+
+// Two blocks of 3-byte pixels (the second PIXEL3_BLOCK bytes on) to one pair
+// per pixel byte: groups[j] the values of byte j.
+void SplitPixelBytes(const uint8_t* pixels, Pair groups[3]) {
+    for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+        const uint8_t* at = pixels + 3 * LANE * r;
+        const Bytes32 v0 = LoadLanePair(at, at + PIXEL3_BLOCK);
+        const Bytes32 v1 = LoadLanePair(at + LANE, at + LANE + PIXEL3_BLOCK);
+        const Bytes32 v2 = LoadLanePair(at + 2 * LANE, at + 2 * LANE + PIXEL3_BLOCK);
+        groups[0].row[r] = Shuffle(v0, SPLIT<0, 0>) | Shuffle(v1, SPLIT<0, 1>) | Shuffle(v2, SPLIT<0, 2>);
+        groups[1].row[r] = Shuffle(v0, SPLIT<1, 0>) | Shuffle(v1, SPLIT<1, 1>) | Shuffle(v2, SPLIT<1, 2>);
+        groups[2].row[r] = Shuffle(v0, SPLIT<2, 0>) | Shuffle(v1, SPLIT<2, 1>) | Shuffle(v2, SPLIT<2, 2>);
+    }
+}
+
+// The CHUNK-th 16 bytes of 16 pixels per lane from the lanes of their bytes.
+template <int CHUNK>
+Bytes32 JoinChunk(const Bytes32& a, const Bytes32& b, const Bytes32& c) {
+    return Shuffle(a, JOIN<0, CHUNK>) | Shuffle(b, JOIN<1, CHUNK>) | Shuffle(c, JOIN<2, CHUNK>);
+}
+
 }  // namespace
 
 void PlanesToValuesPair(const uint8_t* const planes[8], uint8_t* first, uint8_t* second) {
@@ -72,59 +153,58 @@ void ValuesPairToPlanes(const uint8_t* first, const uint8_t* second, uint8_t* co
     LoadLanes(first, second, pair);
     bit_matrix::ValuesToPlanes(pair);
     for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
-        if (planes[r] == nullptr) continue;
-        bit_matrix::Vectors<32>::Bytes current;
-        std::memcpy(&current, planes[r], sizeof current);
-        current |= pair.row[r];
-        std::memcpy(planes[r], &current, sizeof current);
+        if (planes[r] != nullptr) bit_matrix::StoreRow(pair, r, planes[r]);
     }
 }
 
 void EightValuesToPlanes(const uint8_t* values, size_t pairs, uint8_t* const planes[8]) {
     for (size_t i = 0; i < pairs; ++i, values += 2 * bit_matrix::BLOCK_PIXELS) {
-        uint8_t* rows[bit_matrix::BLOCK_ROWS];
-        for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) rows[r] = planes[r] + 2 * LANE * i;
-        ValuesPairToPlanes(values, values + bit_matrix::BLOCK_PIXELS, rows);
+        Pair pair;
+        for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+            pair.row[r] = LoadLanePair(values + LANE * r, values + bit_matrix::BLOCK_PIXELS + LANE * r);
+        }
+        bit_matrix::ValuesToPlanes(pair);
+        for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+            bit_matrix::StoreRow(pair, r, planes[r] + 2 * LANE * i);
+        }
     }
 }
 
-// With byte shuffles of the wider target: 16 pixels, three vectors, per step.
-void JoinLanes3(const uint8_t* first, const uint8_t* second, const uint8_t* third, size_t pixels,
-                uint8_t* out) {
-    using bit_matrix::Bytes16;
-    for (size_t x = 0; x < pixels; x += LANE, out += 3 * LANE) {
-        Bytes16 a, b, c;
-        std::memcpy(&a, first + x, LANE);
-        std::memcpy(&b, second + x, LANE);
-        std::memcpy(&c, third + x, LANE);
-        Bytes16 ab = __builtin_shufflevector(a, b, 0, 16, 0, 1, 17, 0, 2, 18, 0, 3, 19, 0, 4, 20, 0, 5);
-        const Bytes16 o0 = __builtin_shufflevector(ab, c, 0, 1, 16, 3, 4, 17, 6, 7, 18, 9, 10, 19, 12, 13, 20, 15);
-        ab = __builtin_shufflevector(a, b, 21, 0, 6, 22, 0, 7, 23, 0, 8, 24, 0, 9, 25, 0, 10, 26);
-        const Bytes16 o1 = __builtin_shufflevector(ab, c, 0, 21, 2, 3, 22, 5, 6, 23, 8, 9, 24, 11, 12, 25, 14, 15);
-        ab = __builtin_shufflevector(a, b, 0, 11, 27, 0, 12, 28, 0, 13, 29, 0, 14, 30, 0, 15, 31, 0);
-        const Bytes16 o2 = __builtin_shufflevector(ab, c, 26, 1, 2, 27, 4, 5, 28, 7, 8, 29, 10, 11, 30, 13, 14, 31);
-        std::memcpy(out, &o0, LANE);
-        std::memcpy(out + LANE, &o1, LANE);
-        std::memcpy(out + 2 * LANE, &o2, LANE);
+void ThreeBytePixelsToPlanes(const uint8_t* pixels, size_t pairs, uint8_t* const planes[24]) {
+    for (size_t i = 0; i < pairs; ++i, pixels += 2 * PIXEL3_BLOCK) {
+        uint8_t* rows[24];
+        for (size_t k = 0; k < 24; ++k) rows[k] = planes[k] + 2 * LANE * i;
+        Pair groups[3];
+        SplitPixelBytes(pixels, groups);
+        // A pixel's first byte holds the highest 8 planes.
+        for (size_t j = 0; j < 3; ++j) {
+            bit_matrix::ValuesToPlanes(groups[j]);
+            for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+                bit_matrix::StoreRow(groups[j], r, rows[8 * (2 - j) + r]);
+            }
+        }
     }
 }
 
-void SplitLanes3(const uint8_t* in, size_t pixels, uint8_t* first, uint8_t* second, uint8_t* third) {
-    using bit_matrix::Bytes16;
-    for (size_t x = 0; x < pixels; x += LANE, in += 3 * LANE) {
-        Bytes16 i0, i1, i2;
-        std::memcpy(&i0, in, LANE);
-        std::memcpy(&i1, in + LANE, LANE);
-        std::memcpy(&i2, in + 2 * LANE, LANE);
-        Bytes16 low = __builtin_shufflevector(i0, i1, 0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 0, 0, 0, 0, 0);
-        const Bytes16 a = __builtin_shufflevector(low, i2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 20, 23, 26, 29);
-        low = __builtin_shufflevector(i0, i1, 1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 0, 0, 0, 0, 0);
-        const Bytes16 b = __builtin_shufflevector(low, i2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 18, 21, 24, 27, 30);
-        low = __builtin_shufflevector(i0, i1, 2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 0, 0, 0, 0, 0, 0);
-        const Bytes16 c = __builtin_shufflevector(low, i2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 19, 22, 25, 28, 31);
-        std::memcpy(first + x, &a, LANE);
-        std::memcpy(second + x, &b, LANE);
-        std::memcpy(third + x, &c, LANE);
+void PlanesToThreeBytePixels(const uint8_t* const planes[24], size_t pairs, uint8_t* pixels) {
+    for (size_t i = 0; i < pairs; ++i, pixels += 2 * PIXEL3_BLOCK) {
+        // groups[j]: the values of byte j of every pixel, planes 16 - 8j to 23 - 8j.
+        Pair groups[3];
+        for (size_t j = 0; j < 3; ++j) {
+            for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+                bit_matrix::LoadRow(groups[j], r, planes[8 * (2 - j) + r] + 2 * LANE * i);
+            }
+            bit_matrix::PlanesToValues(groups[j]);
+        }
+        for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+            const Bytes32& a = groups[0].row[r];
+            const Bytes32& b = groups[1].row[r];
+            const Bytes32& c = groups[2].row[r];
+            uint8_t* at = pixels + 3 * LANE * r;
+            StoreLanePair(JoinChunk<0>(a, b, c), at, at + PIXEL3_BLOCK);
+            StoreLanePair(JoinChunk<1>(a, b, c), at + LANE, at + LANE + PIXEL3_BLOCK);
+            StoreLanePair(JoinChunk<2>(a, b, c), at + 2 * LANE, at + 2 * LANE + PIXEL3_BLOCK);
+        }
     }
 }
 

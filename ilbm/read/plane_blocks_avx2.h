@@ -17,15 +17,14 @@ void PlanesToValuesPair(const uint8_t* const planes[8], uint8_t* first, uint8_t*
 // Eight plane rows read from 32 × pairs bytes at each planes[k], all present,
 // to 256 × pairs values in pixel order.
 void EightPlanesToValues(const uint8_t* const planes[8], size_t pairs, uint8_t* values);
-// The inverse: the values of two blocks ORed into 32 bytes of each non-null plane row.
+// The inverse: the values of two blocks written to 32 bytes of each non-null plane row.
 void ValuesPairToPlanes(const uint8_t* first, const uint8_t* second, uint8_t* const planes[8]);
 
-// 256 × pairs values in pixel order ORed into 32 × pairs bytes at each planes[k].
+// 256 × pairs values in pixel order written to 32 × pairs bytes at each planes[k].
 void EightValuesToPlanes(const uint8_t* values, size_t pairs, uint8_t* const planes[8]);
-// Pixels of 3 bytes (pixels a multiple of 16) from three lanes of their first,
-// second and third bytes, and back.
-void JoinLanes3(const uint8_t* first, const uint8_t* second, const uint8_t* third, size_t pixels,
-                uint8_t* out);
-void SplitLanes3(const uint8_t* in, size_t pixels, uint8_t* first, uint8_t* second, uint8_t* third);
+// 256 × pairs pixels of 3 bytes (first byte the highest planes) written to
+// 32 × pairs bytes at each of 24 plane rows, and back.
+void ThreeBytePixelsToPlanes(const uint8_t* pixels, size_t pairs, uint8_t* const planes[24]);
+void PlanesToThreeBytePixels(const uint8_t* const planes[24], size_t pairs, uint8_t* pixels);
 
 #endif

@@ -182,11 +182,6 @@ void ConvertBlockPair(uint8_t* const* planeRows, int32_t planes, size_t column, 
         }
         PlanesToValuesPair(rows, first[groups - 1 - g], second[groups - 1 - g]);
     }
-    if (planes == 24) {
-        JoinLanes3(first[0], first[1], first[2], BLOCK_PIXELS, output);
-        JoinLanes3(second[0], second[1], second[2], BLOCK_PIXELS, output + blockBytes);
-        return;
-    }
     EmitBlock(first, planes, output);
     EmitBlock(second, planes, output + blockBytes);
 }
@@ -203,12 +198,13 @@ void ConvertByBlocks(uint8_t* const* planeRows, int32_t planes, size_t rowBytes,
     size_t done = 0;
     size_t column = 0;
 #if defined(ILBM_AVX2_BLOCKS)
-    if (pairs && planes == 8) {
-        // Eight planes' values are the output itself, pair after pair.
-        const size_t count = std::min(rowBytes, length / 8) / (2 * BLOCK_COLUMNS);
-        EightPlanesToValues(planeRows, count, output);
+    if (pairs && (planes == 8 || planes == 24)) {
+        // Whole pairs of blocks straight to the pixels.
+        const size_t count = std::min(rowBytes, length / size_t(planes)) / (2 * BLOCK_COLUMNS);
+        if (planes == 8) EightPlanesToValues(planeRows, count, output);
+        else PlanesToThreeBytePixels(planeRows, count, output);
         column = count * 2 * BLOCK_COLUMNS;
-        done = column * 8;
+        done = column * size_t(planes);
     }
 #endif
     for (; column < rowBytes && done < length; column += BLOCK_COLUMNS) {

@@ -35,30 +35,26 @@ void ConvertBitByBit(const uint8_t* source, int64_t length, int32_t bits, int64_
     }
 }
 
-// ORs row r of the block into count bytes of a plane row: 16 at once when it has them.
-void OrRow(const Block& block, size_t r, size_t count, uint8_t* plane) {
-    if (count == BLOCK_COLUMNS) {
-        bit_matrix::Bytes16 current;
-        std::memcpy(&current, plane, sizeof current);
-        current |= block.row[r];
-        std::memcpy(plane, &current, sizeof current);
-        return;
-    }
+// Row r of the block to count bytes of a plane row: 16 at once when it has them.
+// Every plane byte comes from one block row, so writing equals ORing into the
+// cleared rows.
+void StorePlaneRow(const Block& block, size_t r, size_t count, uint8_t* plane) {
+    if (count == BLOCK_COLUMNS) return bit_matrix::StoreRow(block, r, plane);
     uint8_t bytes[BLOCK_COLUMNS];
     bit_matrix::StoreRow(block, r, bytes);
-    for (size_t i = 0; i < count; ++i) plane[i] |= bytes[i];
+    std::memcpy(plane, bytes, count);
 }
 
-// ORs the 8-bit values of 128 pixels into planes first to first + 7 (those
-// below `bits`) at column, within the plane rows.
-void OrGroupIntoPlanes(const uint8_t* values, int32_t bits, int32_t first, size_t rowBytes,
-                       size_t column, uint8_t* const* planeRows) {
+// The 8-bit values of 128 pixels to planes first to first + 7 (those below
+// `bits`) at column, within the plane rows.
+void WriteGroupToPlanes(const uint8_t* values, int32_t bits, int32_t first, size_t rowBytes,
+                        size_t column, uint8_t* const* planeRows) {
     Block block;
     for (size_t r = 0; r < BLOCK_ROWS; ++r) bit_matrix::LoadRow(block, r, values + r * BLOCK_COLUMNS);
     bit_matrix::ValuesToPlanes(block);
     const size_t available = std::min(BLOCK_COLUMNS, rowBytes - column);
     for (size_t r = 0; r < BLOCK_ROWS && first + int32_t(r) < bits; ++r) {
-        OrRow(block, r, available, planeRows[first + int32_t(r)] + column);
+        StorePlaneRow(block, r, available, planeRows[first + int32_t(r)] + column);
     }
 }
 
@@ -136,12 +132,12 @@ void BlockValues(const uint8_t* source, int32_t bits, GroupValuesOf& values) {
 void ConvertBlock(const uint8_t* source, int32_t bits, size_t rowBytes, size_t column,
                   uint8_t* const* planeRows) {
     // Eight bits per pixel are the values themselves.
-    if (bits == 8) return OrGroupIntoPlanes(source, bits, 0, rowBytes, column, planeRows);
+    if (bits == 8) return WriteGroupToPlanes(source, bits, 0, rowBytes, column, planeRows);
     const size_t groups = GroupCount(bits);
     GroupValuesOf values;
     BlockValues(source, bits, values);
     for (size_t g = 0; g < groups; ++g) {
-        OrGroupIntoPlanes(values[groups - 1 - g], bits, int32_t(8 * g), rowBytes, column, planeRows);
+        WriteGroupToPlanes(values[groups - 1 - g], bits, int32_t(8 * g), rowBytes, column, planeRows);
     }
 }
 
@@ -151,13 +147,8 @@ void ConvertBlockPair(const uint8_t* source, int32_t bits, size_t column, uint8_
     const size_t groups = GroupCount(bits);
     const size_t blockBytes = BLOCK_COLUMNS * size_t(bits);
     GroupValuesOf first, second;
-    if (bits == 24) {
-        SplitLanes3(source, BLOCK_PIXELS, first[0], first[1], first[2]);
-        SplitLanes3(source + blockBytes, BLOCK_PIXELS, second[0], second[1], second[2]);
-    } else {
-        BlockValues(source, bits, first);
-        BlockValues(source + blockBytes, bits, second);
-    }
+    BlockValues(source, bits, first);
+    BlockValues(source + blockBytes, bits, second);
     for (size_t g = 0; g < groups; ++g) {
         uint8_t* rows[BLOCK_ROWS];
         for (size_t r = 0; r < BLOCK_ROWS; ++r) {
@@ -170,7 +161,7 @@ void ConvertBlockPair(const uint8_t* source, int32_t bits, size_t column, uint8_
 #endif
 
 // Block by block; a source that ends inside a block is read as if it went on
-// with 0 bits, which OR nothing into the planes.
+// with 0 bits, which leave the cleared planes as they are.
 void ConvertByBlocks(const uint8_t* source, size_t length, int32_t bits, size_t rowBytes,
                      uint8_t* const* planeRows) {
     const size_t blockBytes = BLOCK_COLUMNS * size_t(bits);
@@ -178,11 +169,13 @@ void ConvertByBlocks(const uint8_t* source, size_t length, int32_t bits, size_t 
     size_t column = 0;
 #if defined(ILBM_AVX2_BLOCKS)
     const bool pairs = Avx2BlocksAvailable();
-    if (pairs && bits == 8) {
-        const size_t count = std::min(rowBytes, length / 8) / (2 * BLOCK_COLUMNS);
-        EightValuesToPlanes(source, count, planeRows);
+    if (pairs && (bits == 8 || bits == 24)) {
+        // Whole pairs of blocks straight from the pixels.
+        const size_t count = std::min(rowBytes, length / size_t(bits)) / (2 * BLOCK_COLUMNS);
+        if (bits == 8) EightValuesToPlanes(source, count, planeRows);
+        else ThreeBytePixelsToPlanes(source, count, planeRows);
         column = count * 2 * BLOCK_COLUMNS;
-        consumed = column * 8;
+        consumed = column * size_t(bits);
     }
 #endif
     for (; column < rowBytes && consumed < length; column += BLOCK_COLUMNS) {
@@ -214,9 +207,7 @@ void PixelsToPlanes(const FormatInfo* info, const uint8_t* source, int32_t lengt
     if (length <= 0 || bits <= 0 || rowBytes == 0) return;
     if (bits == 1) {
         // One bit per pixel is already the plane row.
-        const size_t count = std::min(size_t(length), rowBytes);
-        uint8_t* const plane = planeRows[0];
-        for (size_t i = 0; i < count; ++i) plane[i] |= source[i];
+        std::memcpy(planeRows[0], source, std::min(size_t(length), rowBytes));
     } else if (HasBytePath(bits)) {
         ConvertByBlocks(source, size_t(length), bits, rowBytes, planeRows);
     } else {
