@@ -6,6 +6,7 @@
 #include "frame/format_info.h"
 #include "fuzz/fuzz_files.h"
 #include "host/kernel.h"
+#include "tests/support/info_request.h"
 #include "tests/support/load_request.h"
 
 namespace fuzz {
@@ -130,14 +131,8 @@ int32_t EndFetch(HostBitmap*, void**, uint32_t*, uint8_t**, HostColorTable**) { 
 }  // namespace
 
 int32_t DescribePage(const std::string& path, uint32_t pageNumber, HostFileInfo* info) {
-    const int32_t handle = KernelOpen(path.c_str(), KERNEL_OPEN_BINARY, KERNEL_PERMISSION_READ);
-    Require(handle >= 0, "cannot open a scratch file");
-    InfoRequest request{};
-    request.handle = handle;
-    request.fileInfo = info;
-    request.pageNumber = pageNumber;
-    const int32_t answer = fltInfo(&request);
-    KernelClose(handle);
+    const int32_t answer = test::DescribePage(path, pageNumber, info);
+    Require(answer != RESULT_CANNOT_OPEN, "cannot open a scratch file");
     return answer;
 }
 

@@ -43,20 +43,20 @@ constexpr PageSpec PAGES[] = {
     {"width0", 0, 3, 3, 0, true, 8, -1},
 };
 
-uint32_t PatternPixel(const PageSpec& spec, int x, int y) {
-    const uint64_t mask = spec.planes >= 32 ? 0xffffffffu : (1ull << spec.planes) - 1;
+uint32_t PatternPixel(const PageSpec& page, int x, int y) {
+    const uint64_t mask = page.planes >= 32 ? 0xffffffffu : (1ull << page.planes) - 1;
     return uint32_t((uint64_t(x) * 7 + uint64_t(y) * 13 + uint64_t(x) * y) & mask);
 }
 
-Bytes Body(const PageSpec& spec) {
-    const int rowPlanes = spec.planes + spec.masking;
-    const size_t rowBytes = 2 * ((size_t(spec.width) + 15) / 16) * size_t(rowPlanes);
+Bytes Body(const PageSpec& page) {
+    const int rowPlanes = page.planes + page.masking;
+    const size_t rowBytes = 2 * ((size_t(page.width) + 15) / 16) * size_t(rowPlanes);
     Bytes body;
-    for (int y = 0; y < spec.height; ++y) {
+    for (int y = 0; y < page.height; ++y) {
         std::vector<uint32_t> pixels;
-        for (int x = 0; x < spec.width; ++x) pixels.push_back(PatternPixel(spec, x, y));
-        const Bytes row = test::PlanarRows({pixels}, spec.width, rowPlanes);
-        if (!spec.compressed) {
+        for (int x = 0; x < page.width; ++x) pixels.push_back(PatternPixel(page, x, y));
+        const Bytes row = test::PlanarRows({pixels}, page.width, rowPlanes);
+        if (!page.compressed) {
             body.insert(body.end(), row.begin(), row.end());
             continue;
         }
@@ -67,18 +67,18 @@ Bytes Body(const PageSpec& spec) {
     return body;
 }
 
-Bytes Page(const PageSpec& spec) {
+Bytes Page(const PageSpec& page) {
     test::Bmhd bmhd;
-    bmhd.width = spec.width;
-    bmhd.height = spec.height;
-    bmhd.planes = spec.planes;
-    bmhd.masking = spec.masking;
-    bmhd.compression = spec.compressed ? 1 : 0;
+    bmhd.width = page.width;
+    bmhd.height = page.height;
+    bmhd.planes = page.planes;
+    bmhd.masking = page.masking;
+    bmhd.compression = page.compressed ? 1 : 0;
     std::vector<uint32_t> cmap;
-    for (int i = 0; i < spec.cmapEntries; ++i) cmap.push_back(uint32_t(i) * 0x0a1b2cu);
-    const uint32_t camg = uint32_t(spec.camg);
-    return test::SimplePage(bmhd, Body(spec), spec.cmapEntries >= 0 ? &cmap : nullptr,
-                            spec.camg >= 0 ? &camg : nullptr);
+    for (int i = 0; i < page.cmapEntries; ++i) cmap.push_back(uint32_t(i) * 0x0a1b2cu);
+    const uint32_t camg = uint32_t(page.camg);
+    return test::SimplePage(bmhd, Body(page), page.cmapEntries >= 0 ? &cmap : nullptr,
+                            page.camg >= 0 ? &camg : nullptr);
 }
 
 // The pages in a "CAT ", as the writer of multi-page files lays them out.
@@ -115,7 +115,7 @@ std::vector<std::pair<std::string, Bytes>> MultiPageFiles(const std::string& scr
 }
 
 void WriteReadSeeds(const std::string& folder, const std::string& scratch) {
-    for (const PageSpec& spec : PAGES) Save(folder, std::string(spec.name) + ".iff", Page(spec));
+    for (const PageSpec& page : PAGES) Save(folder, std::string(page.name) + ".iff", Page(page));
     for (const auto& [name, bytes] : MultiPageFiles(scratch)) Save(folder, name + ".iff", bytes);
     const std::string single = scratch + "/saved.iff";
     fuzz::SaveImage(single, {40, 5, 9}, FORMAT_ILBM, 0, 0);

@@ -65,17 +65,6 @@ uint64_t KernelWork::ReadsAndSeeks() const {
     return KernelFaultsCalls(KERNEL_FAULT_READ | KERNEL_FAULT_SEEK);
 }
 
-int32_t DescribePage(const std::string& path, uint32_t pageNumber, HostFileInfo* info) {
-    const int32_t handle = KernelOpen(path.c_str(), KERNEL_OPEN_BINARY, KERNEL_PERMISSION_READ);
-    if (handle < 0) return -10;
-    InfoRequest request{};
-    request.handle = handle;
-    request.fileInfo = info;
-    request.pageNumber = pageNumber;
-    const int32_t answer = fltInfo(&request);
-    KernelClose(handle);
-    return answer;
-}
 
 PageDigest LoadDigest(const std::string& path, uint32_t pageNumber, int64_t stride,
                       int32_t rowsWanted) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/host_records.h"
+#include "tests/support/info_request.h"
 
 namespace test {
 
@@ -33,9 +34,6 @@ public:
     KernelWork();
     uint64_t ReadsAndSeeks() const;
 };
-
-// fltInfo of a page through a handle of its own; info is filled on 1.
-int32_t DescribePage(const std::string& path, uint32_t pageNumber, HostFileInfo* info);
 
 // What a load handed over: its answer, the rows it delivered, the palette.
 struct PageDigest {
