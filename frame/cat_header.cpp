@@ -4,7 +4,7 @@
 #include "frame/page_maintenance.h"
 #include "frame/result_codes.h"
 #include "host/kernel.h"
-#include "ilbm/read/chunk.h"
+#include "ilbm/common/chunk.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "frame/result_codes.h"
 #include "host/kernel.h"
-#include "ilbm/read/chunk.h"
+#include "ilbm/common/chunk.h"
 #include "ilbm/read/header_scan.h"
 
 // Header words are turned into host order by reversing their bytes.

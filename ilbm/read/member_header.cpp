@@ -2,7 +2,7 @@
 
 #include "frame/result_codes.h"
 #include "host/kernel.h"
-#include "ilbm/read/chunk.h"
+#include "ilbm/common/chunk.h"
 #include "ilbm/read/header_reader.h"
 
 int32_t ReadNextChunkHeader(int32_t handle, int64_t* remaining) {

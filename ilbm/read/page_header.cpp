@@ -2,7 +2,7 @@
 
 #include "frame/result_codes.h"
 #include "host/kernel.h"
-#include "ilbm/read/chunk.h"
+#include "ilbm/common/chunk.h"
 #include "ilbm/read/header_reader.h"
 #include "ilbm/read/header_scan.h"
 

@@ -6,10 +6,9 @@
 #include <cstdint>
 
 #include "frame/format_info.h"
+#include "frame/format_procs.h"  // ReadRow
 
 int32_t BeginReadRows(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint8_t* encodedRow);
-int32_t ReadRow(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint8_t* encodedRow,
-                int32_t rowEnd);
 int32_t EndReadRows(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint8_t* encodedRow);
 int32_t UnpackByteRun1Row(const FormatInfo* info, int32_t handle, uint8_t* destination,
                           int32_t length);

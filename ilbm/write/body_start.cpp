@@ -1,5 +1,5 @@
 #include "frame/result_codes.h"
-#include "ilbm/read/chunk.h"
+#include "ilbm/common/chunk.h"
 #include "ilbm/write/page_header_writer.h"
 #include "ilbm/write/write_io.h"
 #include "ilbm/write/write_state.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ilbm/read/bit_matrix.h"
-#include "ilbm/read/byte_lanes.h"
-#include "ilbm/read/packed_words.h"
-#include "ilbm/read/plane_blocks_avx2.h"
+#include "ilbm/common/bit_matrix.h"
+#include "ilbm/common/byte_lanes.h"
+#include "ilbm/common/packed_words.h"
+#include "ilbm/common/plane_blocks_avx2.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "ilbm/write/write_io.h"
 
 #include "host/kernel.h"
-#include "ilbm/read/chunk.h"
+#include "ilbm/common/chunk.h"
 
 bool WriteBytes(int32_t handle, const void* bytes, uint32_t count) {
     if (count == 0) return true;

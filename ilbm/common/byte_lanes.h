@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ilbm/read/bit_matrix.h"
+#include "ilbm/common/bit_matrix.h"
 
 namespace byte_lanes {
 namespace {

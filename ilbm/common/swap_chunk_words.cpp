@@ -1,4 +1,4 @@
-#include "ilbm/read/chunk.h"
+#include "ilbm/common/chunk.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "ilbm/read/plane_blocks_avx2.h"
+#include "ilbm/common/plane_blocks_avx2.h"
 
 #if defined(ILBM_AVX2_BLOCKS)
 
@@ -15,7 +15,7 @@
 #pragma GCC target("avx2")
 #endif
 
-#include "ilbm/read/bit_matrix.h"
+#include "ilbm/common/bit_matrix.h"
 
 namespace {
 
