@@ -14,6 +14,7 @@
 #include "tests/support/allocation_faults.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/samples.h"
 
 namespace {
 
@@ -208,6 +209,7 @@ std::ostream& operator<<(std::ostream& out, const SampleCase& c) { return out <<
 class InfoSamples : public testing::TestWithParam<SampleCase> {};
 
 TEST_P(InfoSamples, MatchTheManifest) {
+    SKIP_WITHOUT_SAMPLES();
     const SampleCase& c = GetParam();
     const Description d = DescribeFile(test::SamplePath(c.file));
     ASSERT_EQ(d.answer, c.answer);
@@ -278,6 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Manifest, InfoSamples, testing::ValuesIn(SAMPLES));
 
 // The manifest's only CAT has a size field 4 bytes short; mended, it holds two pages.
 TEST(InfoSamples, CatWithItsSizeFieldMended) {
+    SKIP_WITHOUT_SAMPLES();
     Bytes cat = test::ReadWholeFile(test::SamplePath("cat-2pages-rgb24-catsize-short.iff"));
     ASSERT_GT(cat.size(), 8u);
     const Bytes mendedSize = test::Be32(uint32_t(cat.size() - 8));
@@ -298,6 +301,7 @@ TEST(InfoSamples, CatWithItsSizeFieldMended) {
 
 // The table above describes every file of the samples folder.
 TEST(InfoSamples, TableCoversTheFolder) {
+    SKIP_WITHOUT_SAMPLES();
     std::set<std::string> inFolder;
     for (const auto& entry : std::filesystem::directory_iterator(test::SamplePath(""))) {
         if (entry.path().filename() != "MANIFEST.md") inFolder.insert(entry.path().filename());
