@@ -8,7 +8,7 @@
 #include "bench/bench_rows.h"
 #include "bench/registry.h"
 #include "frame/format_info.h"
-#include "ilbm/read/plane_conversion.h"
+#include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
 #include "ilbm/write/row_writer.h"
 

@@ -12,9 +12,8 @@
 #include "frame/format_info.h"
 #include "fuzz/fuzz_files.h"
 #include "host/kernel.h"
-#include "ilbm/read/plane_conversion.h"
+#include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
-#include "ilbm/read/row_reader.h"
 #include "ilbm/write/row_writer.h"
 
 namespace {

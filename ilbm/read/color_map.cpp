@@ -1,4 +1,4 @@
-#include "ilbm/read/color_map.h"
+#include "ilbm/read/read_messages.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "frame/format_procs.h"
 #include "frame/message_table.h"
 #include "frame/result_codes.h"
-#include "ilbm/read/color_map.h"
-#include "ilbm/read/header_reader.h"
+#include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
-#include "ilbm/read/row_reader.h"
+#include "ilbm/read/read_state.h"
+#include "ilbm/read/read_messages.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "frame/format_procs.h"
 #include "frame/result_codes.h"
+#include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
 #include "ilbm/write/write_state.h"
 #include "tests/read/page_fixture.h"

@@ -1,4 +1,5 @@
-#include "ilbm/read/color_map.h"
+#include "ilbm/read/read_messages.h"
+#include "ilbm/read/read_state.h"
 
 #include <gtest/gtest.h>
 

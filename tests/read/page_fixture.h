@@ -8,6 +8,7 @@
 
 #include "frame/format_info.h"
 #include "host/kernel.h"
+#include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
 
 namespace test {

@@ -11,9 +11,8 @@
 
 #include "frame/format_info.h"
 #include "host/kernel.h"
-#include "ilbm/read/plane_conversion.h"
+#include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
-#include "ilbm/read/row_reader.h"
 #include "tests/support/random_rows.h"
 #include "tests/support/temp_dir.h"
 

@@ -3,7 +3,8 @@
 #include <random>
 #include <vector>
 
-#include "ilbm/read/plane_conversion.h"
+#include "ilbm/read/read_messages.h"
+#include "ilbm/read/read_state.h"
 #include "tests/read/page_fixture.h"
 #include "tests/support/ilbm_builder.h"
 

@@ -10,7 +10,8 @@
 
 #include "frame/format_info.h"
 #include "host/kernel.h"
-#include "ilbm/read/row_reader.h"
+#include "ilbm/read/read_messages.h"
+#include "ilbm/read/read_state.h"
 #include "ilbm/write/row_writer.h"
 #include "ilbm/write/write_state.h"
 #include "tests/support/random_rows.h"

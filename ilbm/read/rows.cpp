@@ -5,7 +5,8 @@
 
 #include "frame/result_codes.h"
 #include "host/kernel.h"
-#include "ilbm/read/row_reader.h"
+#include "ilbm/read/read_messages.h"
+#include "ilbm/read/read_state.h"
 
 namespace {
 
@@ -111,4 +112,90 @@ int32_t UnpackByteRun1Row(const FormatInfo* info, int32_t handle, uint8_t* desti
         return RESULT_READ_FAILED;  // the next row would start in the wrong place
     }
     return answer;
+}
+
+namespace {
+
+using PointerTable = std::unique_ptr<uint8_t*[]>;
+using ByteArray = std::unique_ptr<uint8_t[]>;
+
+PointerTable AllocatePointers(size_t count) {
+    return PointerTable(new (std::nothrow) uint8_t*[count]());
+}
+
+void EmptyTables(IlbmReadState& state) {
+    state.planeRows = nullptr;
+    state.hamPixels = nullptr;
+    state.hamIndexRow = nullptr;
+}
+
+}  // namespace
+
+int32_t BeginReadRows(int32_t /*handle*/, FormatInfo* info, uint8_t* hostRow,
+                      uint8_t* encodedRow) {
+    auto& state = *static_cast<IlbmReadState*>(info->handlerState);
+    EmptyTables(state);
+    PointerTable hamPixels;
+    ByteArray hamIndexRow;
+    if (state.ham != 0) {
+        const size_t hamRowBytes = HamRowBytes(*info);
+        hamPixels = AllocatePointers(hamRowBytes);
+        if (!hamPixels) return RESULT_NO_MEMORY;
+        hamIndexRow.reset(new (std::nothrow) uint8_t[hamRowBytes]());
+        if (!hamIndexRow) return RESULT_NO_MEMORY;
+        for (int32_t x = 0; x < info->width; ++x) hamPixels[x] = hostRow + 3 * size_t(x);
+    }
+    const int32_t planes = BmhdPlanes(state);
+    PointerTable planeRows = AllocatePointers(size_t(planes));
+    if (!planeRows) return RESULT_NO_MEMORY;
+    for (int32_t k = 0; k < planes; ++k) {
+        planeRows[k] = encodedRow + size_t(k) * size_t(info->planeRowBytes);
+    }
+    state.planeRows = planeRows.release();
+    state.hamPixels = hamPixels.release();
+    state.hamIndexRow = hamIndexRow.release();
+    return RESULT_OK;
+}
+
+// Releases the row tables and the base colours that the colour map kept.
+int32_t EndReadRows(int32_t /*handle*/, FormatInfo* info, uint8_t* /*hostRow*/,
+                    uint8_t* /*encodedRow*/) {
+    auto& state = *static_cast<IlbmReadState*>(info->handlerState);
+    delete[] state.planeRows;
+    delete[] state.hamIndexRow;
+    delete[] state.hamPixels;
+    delete[] state.hamPalette;
+    EmptyTables(state);
+    state.hamPalette = nullptr;
+    state.hamPaletteEntries = 0;
+    return RESULT_OK;
+}
+
+namespace {
+
+// The next file row into encodedRow, as stored or decompressed.
+int32_t FillEncodedRow(int32_t handle, const FormatInfo& info, const IlbmReadState& state,
+                       uint8_t* encodedRow) {
+    if (BmhdCompression(state) != 0) {
+        return UnpackByteRun1Row(&info, handle, encodedRow, info.encodedRowBytes);
+    }
+    if (info.encodedRowBytes <= 0) return RESULT_OK;
+    const int32_t got = KernelRead(handle, encodedRow, uint32_t(info.encodedRowBytes));
+    return got == info.encodedRowBytes ? RESULT_OK : RESULT_READ_FAILED;
+}
+
+}  // namespace
+
+int32_t ReadRow(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint8_t* encodedRow,
+                int32_t /*rowEnd*/) {
+    const auto& state = *static_cast<const IlbmReadState*>(info->handlerState);
+    const int32_t answer = FillEncodedRow(handle, *info, state, encodedRow);
+    if (answer != RESULT_OK) return answer;
+    if (state.ham == 0) {
+        PlanesToPixels(info, hostRow, info->stride, state.planeRows);
+        return RESULT_OK;
+    }
+    // HAM pixels go where hamPixels points, into the host row of BeginReadRows.
+    PlanesToPixels(info, state.hamIndexRow, int32_t(HamRowBytes(*info)), state.planeRows);
+    return ExpandHamRow(info, state.hamIndexRow, state.hamPixels);
 }

@@ -1,4 +1,3 @@
-#include "ilbm/read/plane_conversion.h"
 
 #include "frame/result_codes.h"
 #include "ilbm/read/read_state.h"

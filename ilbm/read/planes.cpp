@@ -1,5 +1,3 @@
-#include "ilbm/read/plane_conversion.h"
-
 #include <algorithm>
 #include <cstring>
 
