@@ -10,7 +10,7 @@
 #include "frame/format_info.h"
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
-#include "ilbm/write/row_writer.h"
+#include "ilbm/write/write_messages.h"
 
 namespace bench {
 namespace {

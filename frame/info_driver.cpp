@@ -5,6 +5,7 @@
 #include "frame/filter_api.h"
 #include "frame/format_info.h"
 #include "frame/format_procs.h"
+#include "frame/new_array.h"
 #include "frame/result_codes.h"
 #include "host/kernel.h"
 
@@ -63,7 +64,7 @@ FLT_EXPORT int32_t fltInfo(InfoRequest* request) {
     if (sized != RESULT_OK) return sized;
     std::unique_ptr<unsigned char[]> state;
     if (info.handlerStateSize != 0) {
-        state.reset(new (std::nothrow) unsigned char[size_t(info.handlerStateSize)]);
+        state = NewArray<unsigned char>(info.handlerStateSize, ArrayFill::none);
         if (state == nullptr) return RESULT_NO_MEMORY;
         info.handlerState = state.get();
     }

@@ -7,6 +7,8 @@
 inline constexpr int32_t RESULT_OK = 1;
 inline constexpr int32_t RESULT_NO_PAGE = 0;                 // a multi-page file to edit holds no page
 inline constexpr int32_t RESULT_NO_MEMORY = -1;              // driver buffer, colour map, row table; unwritable page
+// A page that cannot be written in full, header or rows, answers the same code.
+inline constexpr int32_t RESULT_PAGE_NOT_WRITTEN = RESULT_NO_MEMORY;
 inline constexpr int32_t RESULT_NO_WORK_MEMORY = -3;         // working buffer inside a handler
 inline constexpr int32_t RESULT_CANNOT_POSITION = -4;
 inline constexpr int32_t RESULT_READ_FAILED = -7;

@@ -14,7 +14,7 @@
 #include "host/kernel.h"
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
-#include "ilbm/write/row_writer.h"
+#include "ilbm/write/write_messages.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_host.h"
-#include "ilbm/write/row_writer.h"
+#include "ilbm/write/write_messages.h"
 #include "tests/support/ilbm_builder.h"
 
 namespace {

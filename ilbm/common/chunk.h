@@ -32,3 +32,15 @@ void SwapChunkWords(void* buffer, uint32_t length);
 constexpr uint64_t EvenChunkSize(uint32_t size) {
     return uint64_t(size) + (size & 1u);
 }
+
+// Big-endian fields, as IFF stores them.
+inline void StoreBe16(uint8_t* out, uint32_t value) {
+    out[0] = uint8_t(value >> 8);
+    out[1] = uint8_t(value);
+}
+inline void StoreBe32(uint8_t* out, uint32_t value) {
+    out[0] = uint8_t(value >> 24);
+    out[1] = uint8_t(value >> 16);
+    out[2] = uint8_t(value >> 8);
+    out[3] = uint8_t(value);
+}

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "frame/new_array.h"
 #include "frame/result_codes.h"
 #include "host/kernel.h"
 #include "ilbm/read/read_messages.h"
@@ -99,7 +100,7 @@ int32_t UnpackByteRun1Row(const FormatInfo* info, int32_t handle, uint8_t* desti
     // A row of no bytes needs no input, so a page of width 0 may end the file.
     if (length <= 0) return RESULT_OK;
     const size_t readAhead = ReadAheadBytes(*info);
-    std::unique_ptr<uint8_t[]> input(new (std::nothrow) uint8_t[readAhead]);
+    std::unique_ptr<uint8_t[]> input = NewArray<uint8_t>(int64_t(readAhead), ArrayFill::none);
     if (!input) return RESULT_NO_WORK_MEMORY;
     const int32_t got = KernelRead(handle, input.get(), uint32_t(readAhead));
     if (got < 0) return RESULT_READ_FAILED;
@@ -119,10 +120,6 @@ namespace {
 using PointerTable = std::unique_ptr<uint8_t*[]>;
 using ByteArray = std::unique_ptr<uint8_t[]>;
 
-PointerTable AllocatePointers(size_t count) {
-    return PointerTable(new (std::nothrow) uint8_t*[count]());
-}
-
 void EmptyTables(IlbmReadState& state) {
     state.planeRows = nullptr;
     state.hamPixels = nullptr;
@@ -139,14 +136,14 @@ int32_t BeginReadRows(int32_t /*handle*/, FormatInfo* info, uint8_t* hostRow,
     ByteArray hamIndexRow;
     if (state.ham != 0) {
         const size_t hamRowBytes = HamRowBytes(*info);
-        hamPixels = AllocatePointers(hamRowBytes);
+        hamPixels = NewArray<uint8_t*>(int64_t(hamRowBytes));
         if (!hamPixels) return RESULT_NO_MEMORY;
-        hamIndexRow.reset(new (std::nothrow) uint8_t[hamRowBytes]());
+        hamIndexRow = NewArray<uint8_t>(int64_t(hamRowBytes));
         if (!hamIndexRow) return RESULT_NO_MEMORY;
         for (int32_t x = 0; x < info->width; ++x) hamPixels[x] = hostRow + 3 * size_t(x);
     }
     const int32_t planes = BmhdPlanes(state);
-    PointerTable planeRows = AllocatePointers(size_t(planes));
+    PointerTable planeRows = NewArray<uint8_t*>(planes);
     if (!planeRows) return RESULT_NO_MEMORY;
     for (int32_t k = 0; k < planes; ++k) {
         planeRows[k] = encodedRow + size_t(k) * size_t(info->planeRowBytes);

@@ -1,9 +1,9 @@
 #include "frame/format_procs.h"
 #include "frame/message_table.h"
 #include "frame/result_codes.h"
-#include "ilbm/write/page_completion.h"
-#include "ilbm/write/page_header_writer.h"
-#include "ilbm/write/row_writer.h"
+#include "ilbm/write/write_messages.h"
+#include "ilbm/write/write_messages.h"
+#include "ilbm/write/write_messages.h"
 #include "ilbm/write/write_state.h"
 
 namespace {

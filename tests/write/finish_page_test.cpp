@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "ilbm/write/page_completion.h"
-#include "ilbm/write/page_header_writer.h"
-#include "ilbm/write/row_writer.h"
+#include "ilbm/write/write_messages.h"
+#include "ilbm/write/write_messages.h"
+#include "ilbm/write/write_messages.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/write/write_fixture.h"
 

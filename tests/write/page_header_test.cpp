@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ilbm/write/page_header_writer.h"
+#include "ilbm/write/write_messages.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/write/write_fixture.h"
 

@@ -12,7 +12,7 @@
 #include "host/kernel.h"
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
-#include "ilbm/write/row_writer.h"
+#include "ilbm/write/write_messages.h"
 #include "ilbm/write/write_state.h"
 #include "tests/support/random_rows.h"
 #include "tests/support/temp_dir.h"

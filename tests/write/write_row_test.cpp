@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ilbm/write/row_writer.h"
+#include "ilbm/write/write_messages.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/write/write_fixture.h"
 
