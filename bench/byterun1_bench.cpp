@@ -36,7 +36,7 @@ std::shared_ptr<CodedRow> MakeRow(const std::string& name, Bytes row, const Benc
     c->name = name;
     c->info.width = ROW_PIXELS;
     c->info.bitsPerPixel = PLANES;
-    c->info.planeRowBytes = PlaneRowBytes(ROW_PIXELS);
+    c->info.planeRowBytes = int32_t(PlaneRowBytes(ROW_PIXELS));
     c->info.encodedRowBytes = c->info.planeRowBytes * PLANES;
     c->info.stride = int32_t(HostStride(PLANES, ROW_PIXELS));
     c->row = std::move(row);

@@ -30,7 +30,7 @@ struct PlaneRow {
         info.handlerState = &state;
         info.width = ROW_PIXELS;
         info.bitsPerPixel = bits;
-        info.planeRowBytes = PlaneRowBytes(ROW_PIXELS);
+        info.planeRowBytes = int32_t(PlaneRowBytes(ROW_PIXELS));
         info.stride = int32_t(HostStride(bits, ROW_PIXELS));
         info.encodedRowBytes = info.planeRowBytes * bits;
         planes = NoiseBytes(size_t(info.encodedRowBytes), uint32_t(bits));

@@ -63,7 +63,7 @@ struct RowPage {
         info.handlerState = &state;
         info.width = g.width;
         info.height = 1;
-        info.planeRowBytes = 2 * ((g.width + 15) / 16);
+        info.planeRowBytes = int32_t(PlaneRowBytes(g.width));
         info.encodedRowBytes = (g.planes + (g.masking ? 1 : 0)) * info.planeRowBytes;
         info.bitsPerPixel = g.ham ? 24 : g.planes;
         info.stride = int32_t(HostStride(info.bitsPerPixel, g.width));

@@ -303,7 +303,7 @@ void FillPageFields(const IlbmReadState& state, FormatInfo* info) {
     info->imageSize = uint32_t(HostStride(info->bitsPerPixel, width)) * uint32_t(height);
     const int index = CompressionNameIndex(uint8_t(BmhdCompression(state)), ham, planes);
     std::memcpy(info->compressionName, CompressionNames[index], COMPRESSION_NAME_BYTES);
-    info->planeRowBytes = 2 * ((width + 15) / 16);
+    info->planeRowBytes = int32_t(PlaneRowBytes(width));
     const int32_t rowPlanes = BmhdMasking(state) == MASKING_HAS_MASK ? planes + 1 : planes;
     info->encodedRowBytes = rowPlanes * info->planeRowBytes;
     info->bodyOffset = state.bodyOffset;

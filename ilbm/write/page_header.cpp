@@ -61,7 +61,7 @@ int32_t PrepareWriteInfo(SaveRequest* request, FormatInfo* info) {
     info->format = request->format;
     info->saveFlags = request->flags | (bitsPerPixel == 24 ? SAVE_FLAG_24_BITS : 0u);
     info->bitsPerPixel = bitsPerPixel;
-    info->planeRowBytes = 2 * ((info->width + 15) / 16);
+    info->planeRowBytes = int32_t(PlaneRowBytes(info->width));
     info->colorOrder = KERNEL_COLOR_ORDER_BGR;
     info->encodedRowBytes = info->planeRowBytes * bitsPerPixel;
     return RESULT_OK;

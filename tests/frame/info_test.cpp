@@ -57,7 +57,7 @@ bool Untouched(const HostFileInfo& fileInfo) {
 }
 
 Bytes PageOfWidth(uint16_t width) {
-    return test::SimplePage(Shape(width, 1, 1), Bytes(2 * ((width + 15) / 16)));
+    return test::SimplePage(Shape(width, 1, 1), Bytes(size_t(PlaneRowBytes(width))));
 }
 
 TEST(Info, DescribesAHam6Page) {

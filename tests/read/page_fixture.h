@@ -36,7 +36,7 @@ struct PageFixture {
         info.handlerState = &state;
         info.width = shape.width;
         info.height = 1;
-        info.planeRowBytes = 2 * ((shape.width + 15) / 16);
+        info.planeRowBytes = int32_t(PlaneRowBytes(shape.width));
         info.bitsPerPixel = shape.ham ? 24 : shape.planes;
         const int32_t storedPlanes = shape.planes + (shape.masking == MASKING_HAS_MASK ? 1 : 0);
         info.encodedRowBytes = storedPlanes * info.planeRowBytes;

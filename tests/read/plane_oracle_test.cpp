@@ -24,7 +24,6 @@ using test::Rng;
 constexpr size_t GUARD_BYTES = 16;
 constexpr uint8_t GUARD = 0xA5;
 
-int32_t PlaneRowBytes(int32_t width) { return ((width + 15) / 16) * 2; }
 
 bool Bit(const uint8_t* bytes, int64_t position) {
     return ((bytes[position / 8] >> (7 - position % 8)) & 1) != 0;
@@ -141,7 +140,7 @@ struct ReadPage {
         state.ham = ham ? 1 : 0;
         info.handlerState = &state;
         info.width = width;
-        info.planeRowBytes = PlaneRowBytes(width);
+        info.planeRowBytes = int32_t(PlaneRowBytes(width));
         info.bitsPerPixel = ham ? 24 : planes;
         info.stride = int32_t(HostStride(info.bitsPerPixel, width));
         info.encodedRowBytes = info.planeRowBytes * planes;

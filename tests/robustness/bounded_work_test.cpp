@@ -91,7 +91,7 @@ struct HostileFile {
 
 // The row of a claimed page: host row plus file row (mask plane included).
 int64_t RowBytes(int64_t bitsPerPixel, int64_t planes, int64_t width) {
-    return HostStride(bitsPerPixel, width) + planes * 2 * ((width + 15) / 16);
+    return HostStride(bitsPerPixel, width) + planes * PlaneRowBytes(width);
 }
 
 std::vector<HostileFile> HostileFiles() {

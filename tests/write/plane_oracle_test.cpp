@@ -25,7 +25,6 @@ using test::Rng;
 constexpr size_t GUARD_BYTES = 16;
 constexpr uint8_t GUARD = 0x5A;
 
-int32_t PlaneRowBytes(int32_t width) { return ((width + 15) / 16) * 2; }
 
 bool Bit(const uint8_t* bytes, int64_t position) {
     return ((bytes[position / 8] >> (7 - position % 8)) & 1) != 0;
@@ -108,7 +107,7 @@ struct WritePage {
         info.handlerState = &state;
         info.width = width;
         info.bitsPerPixel = bitsPerPixel;
-        info.planeRowBytes = PlaneRowBytes(width);
+        info.planeRowBytes = int32_t(PlaneRowBytes(width));
         info.stride = int32_t(HostStride(bitsPerPixel, width));
         info.encodedRowBytes = info.planeRowBytes * bitsPerPixel;
     }

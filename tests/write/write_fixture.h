@@ -22,7 +22,7 @@ struct WritePageFixture {
         info.width = width;
         info.height = height;
         info.bitsPerPixel = bitsPerPixel;
-        info.planeRowBytes = 2 * ((width + 15) / 16);
+        info.planeRowBytes = int32_t(PlaneRowBytes(width));
         info.encodedRowBytes = info.planeRowBytes * bitsPerPixel;
         info.stride = int32_t(HostStride(bitsPerPixel, width));
         info.rowsPerStrip = 1;
