@@ -10,12 +10,12 @@
 #include "frame/result_codes.h"
 #include "frame/save_target.h"
 #include "host/kernel.h"
+#include "ilbm/common/ilbm_layout.h"
 
 namespace {
 
 using ByteArray = std::unique_ptr<uint8_t[]>;
 
-constexpr uint32_t MAX_DIMENSION = 65535;
 
 bool IsSavedDepth(int32_t bits) { return (bits >= 1 && bits <= 8) || bits == 24; }
 
@@ -25,7 +25,7 @@ int32_t CheckBitmap(const SaveRequest& request) {
     if (!IsSavedDepth(bitmap.bitsPerPixel) || !IsSavedDepth(request.bitsPerPixel)) {
         return RESULT_BAD_DEPTH;
     }
-    if (uint32_t(bitmap.width) > MAX_DIMENSION || uint32_t(bitmap.height) > MAX_DIMENSION) {
+    if (uint32_t(bitmap.width) > MAX_SAVE_DIMENSION || uint32_t(bitmap.height) > MAX_SAVE_DIMENSION) {
         return RESULT_TOO_LARGE;
     }
     return RESULT_OK;

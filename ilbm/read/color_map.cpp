@@ -15,8 +15,6 @@ namespace {
 using ByteArray = std::unique_ptr<uint8_t[]>;
 
 constexpr uint64_t CMAP_ENTRY_BYTES = 3;
-constexpr int32_t MAX_PALETTE_PLANES = 8;
-constexpr int32_t HALFBRITE_PLANES = 6;
 constexpr uint64_t HALFBRITE_BASE_COLORS = 32;
 constexpr uint64_t HALFBRITE_COLORS = 64;
 

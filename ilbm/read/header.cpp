@@ -155,10 +155,6 @@ int32_t MoveForwardTo(int32_t handle, int64_t next, int64_t* position) {
 
 namespace {
 
-constexpr uint32_t CAMG_BYTES = 4;
-constexpr uint32_t CAMG_HAM = 0x800;
-constexpr uint32_t CAMG_EXTRA_HALFBRITE = 0x80;
-constexpr int32_t HALFBRITE_PLANES = 6;
 
 // The read state is not cleared by the driver: empty everything a later
 // message could mistake for its own.
@@ -267,7 +263,6 @@ int32_t ReadPageHeader(int32_t handle, FormatInfo* info) {
 namespace {
 
 constexpr int32_t UNSUPPORTED_PLANES = 16;
-constexpr int32_t MAX_PALETTE_PLANES = 8;
 constexpr int32_t TRUE_COLOR_PLANES = 24;
 constexpr int32_t HAM_BITS_PER_PIXEL = 24;
 

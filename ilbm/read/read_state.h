@@ -5,9 +5,10 @@
 #include <cstdint>
 
 #include "frame/format_info.h"
+#include "ilbm/common/ilbm_layout.h"
 
 struct IlbmReadState {
-    uint8_t bmhd[20];       // the BMHD data as stored; w and h stay big-endian
+    uint8_t bmhd[BMHD_BYTES];      // the BMHD data as stored; w and h stay big-endian
     int32_t cmapOffset;     // first byte of the CMAP data, 0 when there is none
     int32_t bodyOffset;     // first byte of the BODY data
     uint32_t cmapSize;      // even size of the CMAP data
@@ -20,19 +21,11 @@ struct IlbmReadState {
     uint32_t hamPaletteEntries;  // entries in hamPalette
 };
 
-// Byte offsets of the BMHD fields.
-inline constexpr int BMHD_BYTES = 20;
-inline constexpr int BMHD_N_PLANES = 8;
-inline constexpr int BMHD_MASKING = 9;
-inline constexpr int BMHD_COMPRESSION = 10;
-
-inline constexpr uint8_t MASKING_HAS_MASK = 1;
-
 inline int32_t BmhdWidth(const IlbmReadState& state) {
-    return state.bmhd[0] * 256 + state.bmhd[1];
+    return state.bmhd[BMHD_WIDTH] * 256 + state.bmhd[BMHD_WIDTH + 1];
 }
 inline int32_t BmhdHeight(const IlbmReadState& state) {
-    return state.bmhd[2] * 256 + state.bmhd[3];
+    return state.bmhd[BMHD_HEIGHT] * 256 + state.bmhd[BMHD_HEIGHT + 1];
 }
 inline int32_t BmhdPlanes(const IlbmReadState& state) { return state.bmhd[BMHD_N_PLANES]; }
 inline int32_t BmhdMasking(const IlbmReadState& state) { return state.bmhd[BMHD_MASKING]; }
@@ -46,8 +39,6 @@ inline constexpr int32_t MEMBER_FORM_ILBM = 1;
 inline constexpr int32_t MEMBER_NOT_FORM = 2;
 inline constexpr int32_t MEMBER_FORM_OTHER = 3;
 inline constexpr int32_t MEMBER_END = 4;
-
-inline constexpr int32_t MAX_PAGE_DIMENSION = 64000;
 
 inline constexpr int COMPRESSION_NAME_COUNT = 6;
 inline constexpr int COMPRESSION_NAME_BYTES = 20;

@@ -4,13 +4,12 @@
 #include "frame/result_codes.h"
 #include "host/kernel.h"
 #include "ilbm/common/chunk.h"
+#include "ilbm/common/ilbm_layout.h"
 #include "ilbm/write/write_messages.h"
 #include "ilbm/write/write_state.h"
 
 namespace {
 
-constexpr uint32_t BMHD_BYTES = 20;
-constexpr uint8_t COMPRESSION_BYTERUN1 = 1;
 
 void BuildBmhd(const FormatInfo& info, uint8_t (&bmhd)[BMHD_BYTES]) {
     std::memset(bmhd, 0, sizeof bmhd);
@@ -20,14 +19,14 @@ void BuildBmhd(const FormatInfo& info, uint8_t (&bmhd)[BMHD_BYTES]) {
     int32_t xAspect = int32_t(width);
     int32_t yAspect = int32_t(height);
     ReduceAspectRatio(xAspect, yAspect);
-    StoreBe16(bmhd + 0, width);
-    StoreBe16(bmhd + 2, height);
-    bmhd[8] = uint8_t(info.bitsPerPixel);
-    bmhd[10] = COMPRESSION_BYTERUN1;
-    bmhd[14] = uint8_t(xAspect);
-    bmhd[15] = uint8_t(yAspect);
-    StoreBe16(bmhd + 16, width);
-    StoreBe16(bmhd + 18, height);
+    StoreBe16(bmhd + BMHD_WIDTH, width);
+    StoreBe16(bmhd + BMHD_HEIGHT, height);
+    bmhd[BMHD_N_PLANES] = uint8_t(info.bitsPerPixel);
+    bmhd[BMHD_COMPRESSION] = COMPRESSION_BYTERUN1;
+    bmhd[BMHD_X_ASPECT] = uint8_t(xAspect);
+    bmhd[BMHD_Y_ASPECT] = uint8_t(yAspect);
+    StoreBe16(bmhd + BMHD_PAGE_WIDTH, width);
+    StoreBe16(bmhd + BMHD_PAGE_HEIGHT, height);
 }
 
 }  // namespace
