@@ -49,9 +49,9 @@ int32_t ReadSinglePage(int32_t handle, FormatInfo* info) {
 }
 
 // Counts the FORM ILBM members of a CAT, reading the requested page on the way.
-// The count stops at the end of the file or at the offset equal to the CAT's
-// size field.
-int32_t CountCatPages(int32_t handle, FormatInfo* info, int64_t catSize, int64_t* lastPageStart) {
+// The count stops at the end of the file or where the members end.
+int32_t CountCatPages(int32_t handle, FormatInfo* info, int64_t membersEnd,
+                      int64_t* lastPageStart) {
     uint32_t count = 0;
     int64_t memberStart = CONTAINER_HEADER_BYTES;
     for (;;) {
@@ -71,18 +71,18 @@ int32_t CountCatPages(int32_t handle, FormatInfo* info, int64_t catSize, int64_t
         // remaining is at least -4, so the next member starts past this one's header.
         const int32_t moved = MoveForwardTo(handle, dataStart + remaining, &memberStart);
         if (moved != RESULT_OK) return moved;
-        if (memberStart == catSize) break;
+        if (memberStart == membersEnd) break;
     }
     info->pageCount = int32_t(count);
     return RESULT_OK;
 }
 
-int32_t ReadCatPages(int32_t handle, FormatInfo* info, int64_t catSize) {
+int32_t ReadCatPages(int32_t handle, FormatInfo* info, int64_t membersEnd) {
     info->format = FORMAT_ILBM_CAT;
     if (info->pageNumber == 0) info->pageNumber = 1;
     info->pageCount = 0;
     int64_t lastPageStart = 0;
-    const int32_t result = CountCatPages(handle, info, catSize, &lastPageStart);
+    const int32_t result = CountCatPages(handle, info, membersEnd, &lastPageStart);
     if (result != RESULT_OK) return result;
     if (info->pageCount == 0) return RESULT_NO_ILBM_PAGE;
     const uint32_t count = uint32_t(info->pageCount);
@@ -102,7 +102,9 @@ int32_t ReadContainerHeader(int32_t handle, FormatInfo* info) {
     if (result != RESULT_OK) return result;
     switch (container.id) {
         case ID_CAT:
-            return ReadCatPages(handle, info, int64_t(container.evenSize));
+                        // The container fills the file (ReadOuterContainer).
+            return ReadCatPages(handle, info,
+                                CatMembersEnd(int64_t(container.evenSize) + CHUNK_HEADER_BYTES));
         case ID_FORM:
             if (container.type != ID_ILBM) return RESULT_NOT_THIS_FORMAT;
             return ReadSinglePage(handle, info);
@@ -114,17 +116,11 @@ int32_t ReadContainerHeader(int32_t handle, FormatInfo* info) {
 }
 
 int32_t ReadNextChunkHeader(int32_t handle, int64_t* remaining) {
-    uint8_t bytes[CONTAINER_HEADER_BYTES];
-    const int32_t got = KernelRead(handle, bytes, CONTAINER_HEADER_BYTES);
-    if (got == 0) return MEMBER_END;
-    if (got != CONTAINER_HEADER_BYTES) return RESULT_READ_FAILED;
-    SwapChunkWords(bytes, CONTAINER_HEADER_BYTES);
-    uint32_t words[3];
-    std::memcpy(words, bytes, sizeof words);
+    CatMember member{};
+    const int32_t kind = ReadCatMember(handle, &member);
     // The type field is counted in the size: the member ends this far past it.
-    *remaining = int64_t(EvenChunkSize(words[1])) - 4;
-    if (words[0] != ID_FORM) return MEMBER_NOT_FORM;
-    return words[2] == ID_ILBM ? MEMBER_FORM_ILBM : MEMBER_FORM_OTHER;
+    if (kind != MEMBER_END && kind >= 0) *remaining = int64_t(member.evenSize) - 4;
+    return kind;
 }
 
 // Header words are turned into host order by reversing their bytes.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "frame/format_info.h"
+#include "ilbm/common/cat_members.h"
 #include "ilbm/common/ilbm_layout.h"
 
 struct IlbmReadState {
@@ -34,11 +35,6 @@ inline int32_t BmhdCompression(const IlbmReadState& state) {
 }
 
 // --- Header reading (header.cpp)
-
-inline constexpr int32_t MEMBER_FORM_ILBM = 1;
-inline constexpr int32_t MEMBER_NOT_FORM = 2;
-inline constexpr int32_t MEMBER_FORM_OTHER = 3;
-inline constexpr int32_t MEMBER_END = 4;
 
 inline constexpr int COMPRESSION_NAME_COUNT = 6;
 inline constexpr int COMPRESSION_NAME_BYTES = 20;
