@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "frame/new_array.h"
 #include "frame/result_codes.h"
@@ -33,9 +34,9 @@ int32_t UseDefaultPalette(IlbmReadState& state, HostPalette* palette) {
     ByteArray entries = NewArray<uint8_t>(int64_t(colors) * HOST_COLOR_ENTRY_BYTES);
     if (!entries) return RESULT_NO_WORK_MEMORY;
     const int32_t copied = KernelGetPaletteEntries(*palette, 0, colors, entries.get());
-    state.hamPaletteEntries = copied > 0 ? uint32_t(copied) : 0;
-    if (state.hamPaletteEntries > colors) state.hamPaletteEntries = colors;
-    state.hamPalette = entries.release();
+    uint32_t kept = copied > 0 ? uint32_t(copied) : 0;
+    if (kept > colors) kept = colors;
+    KeepHamPalette(state, std::move(entries), kept);
     return RESULT_OK;
 }
 
@@ -87,8 +88,7 @@ int32_t UseColorMap(int32_t handle, IlbmReadState& state, HostPalette* palette) 
     }
     *palette = KernelCreatePalette(entries.get(), uint32_t(colors));
     if (state.ham != 0) {
-        state.hamPaletteEntries = uint32_t(stored);
-        state.hamPalette = entries.release();
+        KeepHamPalette(state, std::move(entries), uint32_t(stored));
     }
     return RESULT_OK;
 }

@@ -152,21 +152,6 @@ int32_t MoveForwardTo(int32_t handle, int64_t next, int64_t* position) {
 namespace {
 
 
-// The read state is not cleared by the driver: empty everything a later
-// message could mistake for its own.
-void ResetPageState(IlbmReadState* state) {
-    state->cmapOffset = 0;
-    state->bodyOffset = 0;
-    state->cmapSize = 0;
-    state->ham = 0;
-    state->halfbrite = 0;
-    state->planeRows = nullptr;
-    state->hamPixels = nullptr;
-    state->hamIndexRow = nullptr;
-    state->hamPalette = nullptr;
-    state->hamPaletteEntries = 0;
-}
-
 // Finds the BMHD from position on, reads its fields and leaves position at the
 // chunk after it.
 int32_t FindBmhd(int32_t handle, IlbmReadState* state, int64_t* position) {
@@ -229,7 +214,7 @@ int32_t ScanPageChunks(int32_t handle, IlbmReadState* state, int64_t position,
 
 int32_t ReadPageHeaderAt(int32_t handle, FormatInfo* info, int64_t start) {
     auto* state = static_cast<IlbmReadState*>(info->handlerState);
-    ResetPageState(state);
+    ResetReadState(state);
     int64_t position = start;
     int32_t result = FindBmhd(handle, state, &position);
     if (result != RESULT_OK) return result;

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "frame/format_info.h"
 #include "ilbm/common/cat_members.h"
@@ -33,6 +34,16 @@ inline int32_t BmhdMasking(const IlbmReadState& state) { return state.bmhd[BMHD_
 inline int32_t BmhdCompression(const IlbmReadState& state) {
     return state.bmhd[BMHD_COMPRESSION];
 }
+
+// --- The state's buffers (read_state.cpp): each is handed to the state, which
+// releases them all in ReleaseReadState.
+
+void ResetReadState(IlbmReadState* state);
+// The HAM base colours, count entries of 4 bytes.
+void KeepHamPalette(IlbmReadState& state, std::unique_ptr<uint8_t[]> entries, uint32_t count);
+void KeepRowTables(IlbmReadState& state, std::unique_ptr<uint8_t*[]> planeRows,
+                   std::unique_ptr<uint8_t*[]> hamPixels, std::unique_ptr<uint8_t[]> hamIndexRow);
+void ReleaseReadState(IlbmReadState& state);
 
 // --- Header reading (header.cpp)
 

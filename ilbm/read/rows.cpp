@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "frame/new_array.h"
 #include "frame/result_codes.h"
@@ -148,23 +149,14 @@ int32_t BeginReadRows(int32_t /*handle*/, FormatInfo* info, uint8_t* hostRow,
     for (int32_t k = 0; k < planes; ++k) {
         planeRows[k] = encodedRow + size_t(k) * size_t(info->planeRowBytes);
     }
-    state.planeRows = planeRows.release();
-    state.hamPixels = hamPixels.release();
-    state.hamIndexRow = hamIndexRow.release();
+    KeepRowTables(state, std::move(planeRows), std::move(hamPixels), std::move(hamIndexRow));
     return RESULT_OK;
 }
 
 // Releases the row tables and the base colours that the colour map kept.
 int32_t EndReadRows(int32_t /*handle*/, FormatInfo* info, uint8_t* /*hostRow*/,
                     uint8_t* /*encodedRow*/) {
-    auto& state = *static_cast<IlbmReadState*>(info->handlerState);
-    delete[] state.planeRows;
-    delete[] state.hamIndexRow;
-    delete[] state.hamPixels;
-    delete[] state.hamPalette;
-    EmptyTables(state);
-    state.hamPalette = nullptr;
-    state.hamPaletteEntries = 0;
+    ReleaseReadState(*static_cast<IlbmReadState*>(info->handlerState));
     return RESULT_OK;
 }
 
