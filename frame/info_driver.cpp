@@ -35,7 +35,7 @@ void FillFileInfo(const FormatInfo& info, HostFileInfo* fileInfo) {
 }
 
 // Reads the requested page's header and, when it succeeds, describes the page.
-int32_t DescribePage(int32_t handle, uint32_t requestedPage, FormatInfo* info,
+int32_t DescribeOpenPage(int32_t handle, uint32_t requestedPage, FormatInfo* info,
                      HostFileInfo* fileInfo) {
     IlbmReadProc(FMSG_READ_INIT, 0, info);
     info->pageNumber = requestedPage > 1 ? requestedPage : 1;
@@ -68,5 +68,5 @@ FLT_EXPORT int32_t fltInfo(InfoRequest* request) {
         if (state == nullptr) return RESULT_NO_MEMORY;
         info.handlerState = state.get();
     }
-    return DescribePage(handle, request->pageNumber, &info, request->fileInfo);
+    return DescribeOpenPage(handle, request->pageNumber, &info, request->fileInfo);
 }

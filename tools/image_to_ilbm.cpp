@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "frame/format_info.h"
 #include "frame/result_codes.h"
 #include "tools/image_reader.h"
 #include "tools/output_file.h"
@@ -161,7 +162,7 @@ void ConvertImageToIlbm(const FilterModule& module, const std::string& in, FileK
     session.plan = &plan;
     session.source = &source;
     session.progress = &progress;
-    session.stride = HostStride(shape.width, plan.depth);
+    session.stride = static_cast<size_t>(HostStride(plan.depth, shape.width));
 
     // An existing multi-page file is edited in place (a failed edit leaves it as it was);
     // anything new is made under a temporary name.

@@ -20,7 +20,7 @@ int RunInfo(const Words& words) {
     const bool json = line.Has("--json");
 
     const FilterModule module;
-    const PageInfo info = DescribePage(module, path, page);
+    const PageInfo info = ReadPageInfo(module, path, page);
     try {
         RequireDescribed(info, path, page);
     } catch (const Failure& failure) {
