@@ -272,7 +272,7 @@ TEST(SaveFailure, FetchRowsAnswerStopsAtThatStrip) {
 }
 
 // A file that takes no bytes: every write fails, and the save must say so.
-TEST(SaveFailure, UnwritableFileAnswersMinusOne) {
+TEST(SaveFailure, UnwritableFileAnswersPageNotWritten) {
     SaveHost host(16, 2, 24);
     host.bitmap.colorOrder = KERNEL_COLOR_ORDER_RGB;
     SaveRequest request = host.Request("/dev/full");
@@ -281,7 +281,7 @@ TEST(SaveFailure, UnwritableFileAnswersMinusOne) {
     EXPECT_EQ(host.bitmap.colorOrder, KERNEL_COLOR_ORDER_RGB);
 }
 
-TEST(SaveFailure, FileThatCannotBeCreatedAnswersMinusFourteen) {
+TEST(SaveFailure, FileThatCannotBeCreatedAnswersCannotCreate) {
     test::TempDir dir;
     const std::string path = dir.File("missing-folder/page.iff");
     for (int32_t format : {FORMAT_ILBM, FORMAT_ILBM_CAT}) {

@@ -93,7 +93,7 @@ TEST(UnpackByteRun1Row, RowOfNoBytesNeedsNoInput) {
     EXPECT_EQ(file.Position(), 0);
 }
 
-TEST(UnpackByteRun1Row, FailedReadAnswers7) {
+TEST(UnpackByteRun1Row, FailedReadAnswersReadFailed) {
     test::PageFixture page({.width = 16, .planes = 1, .compression = 1});
     Bytes row(2, UNTOUCHED);
     EXPECT_EQ(UnpackByteRun1Row(&page.info, -1, row.data(), 2), RESULT_READ_FAILED);

@@ -150,7 +150,7 @@ TEST(ReadColorMap, EntriesAreBlueGreenRed) {
     EXPECT_EQ(loaded.paletteEntries, (Bytes{0x56, 0x34, 0x12, 0x00}));
 }
 
-TEST(ReadColorMap, ShortColorMapAnswers7AndKeepsNothing) {
+TEST(ReadColorMap, ShortColorMapAnswersReadFailedAndKeepsNothing) {
     test::PageFixture page({.width = 16, .planes = 6, .ham = true});
     page.state.cmapOffset = CMAP_OFFSET;
     page.state.cmapSize = 48;

@@ -94,7 +94,7 @@ TEST(PackByteRun1Row, EmptyRowLeavesTheFileAlone) {
     EXPECT_EQ(file.Content(), (Bytes{0x11, 0x22, 0x33}));
 }
 
-TEST(PackByteRun1Row, FailedWriteAnswersMinusOne) {
+TEST(PackByteRun1Row, FailedWriteAnswersPageNotWritten) {
     test::WriteFile file({}, /*readOnly=*/true);
     const Bytes row = {0x01, 0x02};
     EXPECT_EQ(PackByteRun1Row(file.handle(), row.data(), 2), -1);

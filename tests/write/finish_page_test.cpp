@@ -45,7 +45,7 @@ TEST(FinishPage, OddBodyIsPaddedAndBothSizesCountThePad) {
 }
 
 // The rows must end where the bytes written say; otherwise nothing is patched.
-TEST(FinishPage, EndElsewhereThanTheRowsWrittenAnswersMinusOne) {
+TEST(FinishPage, EndElsewhereThanTheRowsWrittenAnswersPageNotWritten) {
     OpenPage open(Bytes(48, 0));
     const Bytes before = open.file.Content();
     open.page.state.bodyBytesWritten += 2;
@@ -53,7 +53,7 @@ TEST(FinishPage, EndElsewhereThanTheRowsWrittenAnswersMinusOne) {
     EXPECT_EQ(open.file.Content(), before);
 }
 
-TEST(FinishPage, FailedSizeWriteAnswersMinusOne) {
+TEST(FinishPage, FailedSizeWriteAnswersPageNotWritten) {
     OpenPage open(Bytes(48, 0));
     const int32_t position = open.file.Position();
     open.file.Close();

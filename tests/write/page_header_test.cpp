@@ -147,7 +147,7 @@ TEST(BeginBody, BodyDataStartsAfterTheSkippedSize) {
 }
 
 // A handle that takes no writes: every part of the header reports it.
-TEST(PageHeaderWriters, FailedWritesAnswerMinusOne) {
+TEST(PageHeaderWriters, FailedWritesAnswerPageNotWritten) {
     test::WritePageFixture page(1, 16);
     test::WriteFile file({}, /*readOnly=*/true);
     const Bytes table = ColorTable({{0, 0, 0, 0}, {0, 0, 0, 0}});

@@ -92,7 +92,7 @@ TEST(WriteRow, RowsFollowEachOtherAndAreCounted) {
     EXPECT_EQ(page.state.bodyBytesWritten, 5);
 }
 
-TEST(WriteRow, FailedWriteAnswersMinusOneAndCountsNothing) {
+TEST(WriteRow, FailedWriteAnswersPageNotWrittenAndCountsNothing) {
     test::WritePageFixture page(4, 16);
     test::WriteFile file({}, /*readOnly=*/true);
     Bytes encodedRow(size_t(page.info.encodedRowBytes));
