@@ -24,3 +24,7 @@ inline constexpr int32_t RESULT_INPUT_ENDED_IN_ROW = -37;
 inline constexpr int32_t RESULT_NO_ILBM_PAGE = -144;
 inline constexpr int32_t RESULT_NO_SUCH_PAGE = -310;
 inline constexpr int32_t RESULT_ONLY_PAGE = -311;
+
+// A code's meaning in words, without the number (result_codes.cpp, beside the
+// codes so that a new code gets its words in the same change).
+const char* ResultMeaning(int32_t code);
