@@ -15,6 +15,7 @@
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
 #include "ilbm/write/write_messages.h"
+#include "ilbm/write/write_state.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_host.h"
 #include "ilbm/write/write_messages.h"
+#include "ilbm/write/write_state.h"
 #include "tests/support/ilbm_builder.h"
 
 namespace {

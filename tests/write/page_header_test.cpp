@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ilbm/write/write_messages.h"
+#include "ilbm/write/write_state.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/write/write_fixture.h"
 

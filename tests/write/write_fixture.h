@@ -8,6 +8,7 @@
 
 #include "frame/format_info.h"
 #include "host/kernel.h"
+#include "ilbm/write/write_messages.h"
 #include "ilbm/write/write_state.h"
 #include "tests/support/temp_dir.h"
 
