@@ -10,9 +10,10 @@
 
 #include "frame/filter_api.h"
 #include "frame/result_codes.h"
-#include "tests/frame/load_host.h"
+#include "tests/support/load_host.h"
 #include "tests/read/page_fixture.h"
 #include "tests/support/ilbm_builder.h"
+#include "tests/support/info_request.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/samples.h"
 
@@ -213,13 +214,8 @@ struct PageDescription {
 };
 
 PageDescription Describe(const std::string& path) {
-    test::KernelFile opened(path);
     PageDescription d;
-    InfoRequest request{};
-    request.handle = opened.handle();
-    request.fileInfo = &d.fileInfo;
-    request.pageNumber = 1;
-    d.answer = fltInfo(&request);
+    d.answer = test::FltInfoOf(path, 1, &d.fileInfo);
     return d;
 }
 

@@ -15,6 +15,7 @@
 #include "host/kernel.h"
 #include "tests/support/allocation_faults.h"
 #include "tests/support/ilbm_builder.h"
+#include "tests/support/info_request.h"
 #include "tests/support/save_host.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/load_request.h"
@@ -110,18 +111,6 @@ LoadedPage Load(const std::string& path, const SaveHost& saved, uint32_t pageNum
         KernelFreePalette(bitmap.palette);
     }
     return page;
-}
-
-int32_t PageCount(const std::string& path) {
-    const int32_t handle = KernelOpen(path.c_str(), KERNEL_OPEN_BINARY, KERNEL_PERMISSION_READ);
-    HostFileInfo fileInfo{};
-    InfoRequest request{};
-    request.handle = handle;
-    request.fileInfo = &fileInfo;
-    request.pageNumber = 1;
-    const int32_t answer = fltInfo(&request);
-    KernelClose(handle);
-    return answer == 1 ? fileInfo.pageCount : answer;
 }
 
 // Random pixels, and random bits in the row padding too, with a random colour table.
@@ -399,7 +388,7 @@ TEST(SaveMultiPage, NewFileHoldsOnePageAndASecondSaveAppends) {
     EXPECT_EQ(file.Content().size(), 78u);
     ASSERT_EQ(file.Save(host), 1);
     EXPECT_EQ(file.Content(), CatOf(Concat({TWO_ROW_PAGE, TWO_ROW_PAGE})));
-    EXPECT_EQ(PageCount(file.path), 2);
+    EXPECT_EQ(test::InfoPageCount(file.path), 2);
 }
 
 // Targets that are not multi-page files, down to an empty file, are refused untouched.
@@ -428,7 +417,7 @@ TEST(SaveMultiPage, OddLengthFileGetsAPadByteBeforeThePage) {
     ASSERT_EQ(file.Save(host), 1);
     const Bytes expected = CatOf(Concat({members, {0x00}, TWO_ROW_PAGE}));
     EXPECT_EQ(file.Content(), expected);
-    EXPECT_EQ(PageCount(file.path), 2);
+    EXPECT_EQ(test::InfoPageCount(file.path), 2);
 }
 
 // Whatever fails after the file was opened, the old file is there byte for byte.

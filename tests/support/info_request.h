@@ -23,4 +23,11 @@ inline int32_t FltInfoOf(const std::string& path, uint32_t pageNumber, HostFileI
     return answer;
 }
 
+// fltInfo's page count, or its failure code.
+inline int32_t InfoPageCount(const std::string& path) {
+    HostFileInfo info{};
+    const int32_t answer = FltInfoOf(path, 1, &info);
+    return answer == 1 ? info.pageCount : answer;
+}
+
 }  // namespace test

@@ -1,8 +1,8 @@
 // A host for fltLoad: records every strip the row callback receives.
+// Tests, fuzz targets and benchmarks share it (the test_host library).
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,27 +26,13 @@ public:
     LoadHost(const LoadHost&) = delete;
     LoadHost& operator=(const LoadHost&) = delete;
 
-    int32_t Load(const std::string& path, uint32_t pageNumber = 1) {
-        LoadRequest request{};
-        request.fileName = path.c_str();
-        request.bitmap = &bitmap;
-        request.rowCallback = &LoadHost::ReceiveStrip;
-        request.callbackExtra = &extraMarker_;
-        request.callbackContext = this;
-        request.pageNumber = pageNumber;
-        return fltLoad(&request);
-    }
+    int32_t Load(const std::string& path, uint32_t pageNumber = 1);
 
     // The palette as a value: the packed field itself is not aligned for a pointer.
     HostPalette Palette() const { return bitmap.palette; }
 
     // All rows received, back to back.
-    std::vector<uint8_t> Pixels() const {
-        std::vector<uint8_t> pixels;
-        for (const Strip& strip : strips)
-            pixels.insert(pixels.end(), strip.bytes.begin(), strip.bytes.end());
-        return pixels;
-    }
+    std::vector<uint8_t> Pixels() const;
 
     HostBitmap bitmap{};
     std::vector<Strip> strips;
@@ -56,15 +42,7 @@ public:
 
 private:
     static int32_t ReceiveStrip(void* context, HostBitmap* bitmap, uint8_t* strip, uint32_t flags,
-                                int32_t firstRow, int32_t rowCount, void* extra) {
-        auto* host = static_cast<LoadHost*>(context);
-        if (bitmap != &host->bitmap || extra != &host->extraMarker_) host->argumentsAsGiven = false;
-        const size_t bytes = size_t(rowCount) * size_t(host->stride_);
-        host->strips.push_back(
-            {flags, firstRow, rowCount, std::vector<uint8_t>(strip, strip + bytes)});
-        if (int32_t(host->strips.size()) - 1 == host->stopAtCall) return host->stopAnswer;
-        return 1;
-    }
+                                int32_t firstRow, int32_t rowCount, void* extra);
 
     int32_t stride_;
     int extraMarker_ = 0;
