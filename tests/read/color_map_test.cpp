@@ -151,9 +151,8 @@ TEST(ReadColorMap, EntriesAreBlueGreenRed) {
 }
 
 TEST(ReadColorMap, ShortColorMapAnswersReadFailedAndKeepsNothing) {
-    test::PageFixture page({.width = 16, .planes = 6, .ham = true});
-    page.state.cmapOffset = CMAP_OFFSET;
-    page.state.cmapSize = 48;
+    test::PageFixture page(
+        {.width = 16, .planes = 6, .ham = true, .cmapOffset = CMAP_OFFSET, .cmapSize = 48});
     test::TempDir dir;
     test::KernelFile opened(dir.Write("short.bin", Bytes(CMAP_OFFSET + 47, 0x10)));
     HostPalette palette = nullptr;

@@ -1,5 +1,6 @@
-// A hand-filled FormatInfo and IlbmReadState for one page, as the header
-// reading would leave them, and a file opened through the kernel.
+// An IlbmReadState for one page of one row and the FormatInfo that header
+// reading fills from it (FillPageFields), with the stride the load driver
+// sets, and a file opened through the kernel.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@ struct PageShape {
     bool ham = false;
     uint8_t masking = 0;
     uint8_t compression = 0;
+    int32_t cmapOffset = 0;  // 0: no colour map
+    uint32_t cmapSize = 0;
 };
 
 struct PageFixture {
@@ -26,22 +29,18 @@ struct PageFixture {
     FormatInfo info{};
 
     explicit PageFixture(const PageShape& shape) {
-        state.bmhd[0] = uint8_t(shape.width >> 8);
-        state.bmhd[1] = uint8_t(shape.width);
-        state.bmhd[3] = 1;
+        state.bmhd[BMHD_WIDTH] = uint8_t(shape.width >> 8);
+        state.bmhd[BMHD_WIDTH + 1] = uint8_t(shape.width);
+        state.bmhd[BMHD_HEIGHT + 1] = 1;
         state.bmhd[BMHD_N_PLANES] = uint8_t(shape.planes);
         state.bmhd[BMHD_MASKING] = shape.masking;
         state.bmhd[BMHD_COMPRESSION] = shape.compression;
         state.ham = shape.ham ? 1 : 0;
+        state.cmapOffset = shape.cmapOffset;
+        state.cmapSize = shape.cmapSize;
+        FillPageFields(state, &info);
         info.handlerState = &state;
-        info.width = shape.width;
-        info.height = 1;
-        info.planeRowBytes = int32_t(PlaneRowBytes(shape.width));
-        info.bitsPerPixel = shape.ham ? 24 : shape.planes;
-        const int32_t storedPlanes = shape.planes + (shape.masking == MASKING_HAS_MASK ? 1 : 0);
-        info.encodedRowBytes = storedPlanes * info.planeRowBytes;
-        info.stride = int32_t(HostStride(info.bitsPerPixel, shape.width));
-        info.rowsPerStrip = 1;
+        info.stride = int32_t(HostStride(info.bitsPerPixel, info.width));
     }
 };
 

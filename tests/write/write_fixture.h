@@ -1,5 +1,6 @@
-// A hand-filled FormatInfo and IlbmWriteState for one page, as PrepareWriteInfo
-// would leave them, and a file opened for writing through the kernel.
+// An IlbmWriteState for one page and the FormatInfo that PrepareWriteInfo
+// fills for it, with the stride and strip the save driver sets, and a file
+// opened for writing through the kernel.
 #pragma once
 
 #include <cstdint>
@@ -19,12 +20,17 @@ struct WritePageFixture {
     FormatInfo info{};
 
     WritePageFixture(int32_t bitsPerPixel, int32_t width, int32_t height = 1) {
+        HostBitmap bitmap{};
+        bitmap.structSize = int32_t(sizeof bitmap);
+        bitmap.width = width;
+        bitmap.height = height;
+        bitmap.bitsPerPixel = bitsPerPixel;
+        SaveRequest request{};
+        request.bitmap = &bitmap;
+        request.bitsPerPixel = bitsPerPixel;
+        request.format = FORMAT_ILBM;
+        PrepareWriteInfo(&request, &info);
         info.handlerState = &state;
-        info.width = width;
-        info.height = height;
-        info.bitsPerPixel = bitsPerPixel;
-        info.planeRowBytes = int32_t(PlaneRowBytes(width));
-        info.encodedRowBytes = info.planeRowBytes * bitsPerPixel;
         info.stride = int32_t(HostStride(bitsPerPixel, width));
         info.rowsPerStrip = 1;
     }
