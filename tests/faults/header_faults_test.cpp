@@ -12,7 +12,7 @@
 #include "host/kernel_faults.h"
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
-#include "tests/read/page_fixture.h"
+#include "tests/support/page_fixture.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 
 #include "frame/filter_api.h"
 #include "frame/result_codes.h"
-#include "tests/read/page_fixture.h"
+#include "tests/support/page_fixture.h"
 #include "tests/support/allocation_faults.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"

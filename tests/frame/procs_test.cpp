@@ -11,7 +11,7 @@
 #include "ilbm/read/read_state.h"
 #include "ilbm/write/write_messages.h"
 #include "ilbm/write/write_state.h"
-#include "tests/read/page_fixture.h"
+#include "tests/support/page_fixture.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "frame/result_codes.h"
-#include "tests/read/page_fixture.h"
+#include "tests/support/page_fixture.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"
 

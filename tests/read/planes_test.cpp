@@ -5,7 +5,7 @@
 
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
-#include "tests/read/page_fixture.h"
+#include "tests/support/page_fixture.h"
 #include "tests/support/ilbm_builder.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "ilbm/read/read_state.h"
 #include "ilbm/write/write_messages.h"
 #include "ilbm/write/write_state.h"
+#include "tests/support/write_fixture.h"
 #include "tests/support/random_rows.h"
 #include "tests/support/temp_dir.h"
 
@@ -99,19 +100,8 @@ Bytes OracleEncode(const Bytes& row) {
 
 // ---- Tests -----------------------------------------------------------------
 
-struct WritePage {
-    IlbmWriteState state{};
-    FormatInfo info{};
-
-    WritePage(int bitsPerPixel, int32_t width) {
-        info.handlerState = &state;
-        info.width = width;
-        info.bitsPerPixel = bitsPerPixel;
-        info.planeRowBytes = int32_t(PlaneRowBytes(width));
-        info.stride = int32_t(HostStride(bitsPerPixel, width));
-        info.encodedRowBytes = info.planeRowBytes * bitsPerPixel;
-    }
-};
+// A page of this depth and width, as PrepareWriteInfo describes it.
+using WritePage = test::WritePageFixture;
 
 // Plane rows start cleared, as the caller must leave them, and end in guards.
 testing::AssertionResult EncodesLikeOracle(const WritePage& page, const Bytes& source) {

@@ -8,7 +8,7 @@
 #include "ilbm/write/write_messages.h"
 #include "ilbm/write/write_state.h"
 #include "tests/support/ilbm_builder.h"
-#include "tests/write/write_fixture.h"
+#include "tests/support/write_fixture.h"
 
 namespace {
 
