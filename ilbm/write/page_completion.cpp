@@ -1,3 +1,4 @@
+#include "frame/file_position.h"
 #include "frame/result_codes.h"
 #include "host/kernel.h"
 #include "ilbm/common/chunk.h"
@@ -42,11 +43,6 @@ int32_t FinishPage(int32_t handle, FormatInfo* info) {
 bool WriteBytes(int32_t handle, const void* bytes, uint32_t count) {
     if (count == 0) return true;
     return KernelWrite(handle, bytes, count) == int64_t(count);
-}
-
-bool SeekTo(int32_t handle, int64_t position) {
-    if (position < 0 || position > INT32_MAX) return false;
-    return KernelSeek(handle, int32_t(position), KERNEL_SEEK_START) == position;
 }
 
 int32_t CurrentPosition(int32_t handle) {

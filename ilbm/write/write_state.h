@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/file_position.h"  // SeekTo
 #include "frame/format_info.h"
 
 struct IlbmWriteState {
@@ -18,8 +19,6 @@ struct IlbmWriteState {
 // Writes count bytes; true only when the kernel took all of them. A count of 0
 // writes nothing, since a zero-length write would set the end of the file.
 bool WriteBytes(int32_t handle, const void* bytes, uint32_t count);
-// Positions the file at an offset from its start; true when it got there.
-bool SeekTo(int32_t handle, int64_t position);
 // The current position, or -1 when the kernel cannot tell.
 int32_t CurrentPosition(int32_t handle);
 // Moves the position forward without writing; answers the new position or -1.
