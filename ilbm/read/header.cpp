@@ -151,7 +151,6 @@ int32_t MoveForwardTo(int32_t handle, int64_t next, int64_t* position) {
 
 namespace {
 
-
 // Finds the BMHD from position on, reads its fields and leaves position at the
 // chunk after it.
 int32_t FindBmhd(int32_t handle, IlbmReadState* state, int64_t* position) {

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 void BuildBmhd(const FormatInfo& info, uint8_t (&bmhd)[BMHD_BYTES]) {
     std::memset(bmhd, 0, sizeof bmhd);
     const uint32_t width = uint16_t(info.width);
