@@ -16,9 +16,9 @@
 #include "tests/support/allocation_faults.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/info_request.h"
+#include "tests/support/load_host.h"
 #include "tests/support/save_host.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/load_request.h"
 
 namespace {
 
@@ -81,34 +81,24 @@ struct LoadedPage {
     }
 };
 
-int32_t ReceiveRows(void* context, HostBitmap*, uint8_t* strip, uint32_t, int32_t firstRow,
-                    int32_t rowCount, void*) {
-    auto& page = *static_cast<LoadedPage*>(context);
-    const size_t offset = size_t(firstRow) * size_t(page.stride);
-    const size_t bytes = size_t(rowCount) * size_t(page.stride);
-    if (offset + bytes > page.rows.size()) return -100;
-    std::copy(strip, strip + bytes, page.rows.begin() + long(offset));
-    return 1;
-}
-
 LoadedPage Load(const std::string& path, const SaveHost& saved, uint32_t pageNumber = 1) {
     LoadedPage page;
     page.bitsPerPixel = saved.bitmap.bitsPerPixel;
     page.stride = int32_t(HostStride(page.bitsPerPixel, saved.bitmap.width));
-    page.rows.assign(size_t(page.stride) * size_t(saved.bitmap.height), 0);
-    HostBitmap bitmap{};
-    LoadRequest request =
-        test::LoadRequestFor(path.c_str(), &bitmap, ReceiveRows, &page, pageNumber);
-    page.answer = fltLoad(&request);
-    if (bitmap.palette != nullptr) {
-        const uint32_t count = KernelPaletteSize(bitmap.palette);
+    test::LoadHost host(page.stride);
+    page.answer = host.Load(path, pageNumber);
+    // Rows never delivered read as 0; rows beyond the page stay to be seen.
+    page.rows = host.Pixels();
+    const size_t pageBytes = size_t(page.stride) * size_t(saved.bitmap.height);
+    if (page.rows.size() < pageBytes) page.rows.resize(pageBytes, 0);
+    if (host.Palette() != nullptr) {
+        const uint32_t count = KernelPaletteSize(host.Palette());
         Bytes entries(size_t(count) * 4);
-        KernelGetPaletteEntries(bitmap.palette, 0, count, entries.data());
+        KernelGetPaletteEntries(host.Palette(), 0, count, entries.data());
         for (uint32_t i = 0; i < count; ++i) {
             page.palette.push_back((uint32_t(entries[4 * i + 2]) << 16) |
                                    (uint32_t(entries[4 * i + 1]) << 8) | entries[4 * i]);
         }
-        KernelFreePalette(bitmap.palette);
     }
     return page;
 }
