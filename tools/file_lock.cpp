@@ -73,7 +73,9 @@ FileLock::FileLock(const std::string& path, Purpose purpose) {
             close(fd_);
             fd_ = -1;
         }
-        if (fd_ >= 0 && JournalExists(realPath_)) PlayBackUnderExclusiveLock(path);
+        if (fd_ >= 0 && purpose != Purpose::ReadAsIs && JournalExists(realPath_)) {
+            PlayBackUnderExclusiveLock(path);
+        }
     } catch (...) {
         if (fd_ >= 0) close(fd_);
         throw;

@@ -10,8 +10,9 @@ namespace tool {
 
 class FileLock {
 public:
-    enum class Purpose { Read, Edit };
+    enum class Purpose { Read, ReadAsIs, Edit };
 
+    // ReadAsIs: as Read, but a journal found is left alone (the file is never changed).
     // Read: a regular file is locked shared; anything else (a pipe, a device, a missing
     // file) is left to the module to refuse, unlocked. Edit: the file must be a regular
     // file that opens for reading and writing; it is locked exclusively. A symbolic link

@@ -24,6 +24,7 @@ constexpr Command COMMANDS[] = {
     {"pages", tool::RunPages},
     {"convert", tool::RunConvert},
     {"delete", tool::RunDelete},
+    {"salvage", tool::RunSalvage},
 };
 
 const Command* FindCommand(const std::string& name) {
