@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -56,6 +57,15 @@ struct SignalCase {
 };
 
 const SignalCase SIGNALS[] = {{SIGKILL, 14}, {SIGINT, 7}, {SIGTERM, 7}, {SIGHUP, 7}};
+
+std::vector<long> SpreadPoints(long changes, int points) {
+    std::vector<long> spread;
+    for (int k = 0; k < points; ++k) spread.push_back(1 + k * (changes - 1) / std::max(points - 1, 1));
+    for (long last = std::max(1L, changes - 2); last <= changes; ++last) spread.push_back(last);
+    std::sort(spread.begin(), spread.end());
+    spread.erase(std::unique(spread.begin(), spread.end()), spread.end());
+    return spread;
+}
 
 class InterruptedEdit : public testing::Test {
 protected:
@@ -136,15 +146,6 @@ protected:
     std::set<std::string> expectedEntries_;
 };
 
-std::vector<long> SpreadPoints(long changes, int points) {
-    std::vector<long> spread;
-    for (int k = 0; k < points; ++k) spread.push_back(1 + k * (changes - 1) / std::max(points - 1, 1));
-    for (long last = std::max(1L, changes - 2); last <= changes; ++last) spread.push_back(last);
-    std::sort(spread.begin(), spread.end());
-    spread.erase(std::unique(spread.begin(), spread.end()), spread.end());
-    return spread;
-}
-
 TEST_F(InterruptedEdit, EverySignalAtAnyFileChangeLeavesAllOldOrAllNewPages) {
     ASSERT_TRUE(HoldsPages({0, 1, 2}));
     for (const EditCase& edit : EDITS) {
@@ -176,6 +177,39 @@ TEST_F(InterruptedEdit, EverySignalAtAnyFileChangeLeavesAllOldOrAllNewPages) {
     }
 }
 
+TEST_F(InterruptedEdit, AStoppedConversionLeavesNoPartialFile) {
+    const std::vector<Args> conversions = {
+        {"convert", Source(0), dir_.File("new.iff")},
+        {"convert", Source(0), dir_.File("new.iff"), "--multi-page"},
+        {"convert", Album(), dir_.File("new.png"), "--page", "2"},
+    };
+    for (const Args& conversion : conversions) {
+        SCOPED_TRACE(conversion[2] + (conversion.size() > 3 ? " " + conversion[3] : ""));
+        const std::string countFile = dir_.File("count");
+        ASSERT_EQ(RunIlbm(conversion, Stopped(0, 0, countFile)).exitCode, 0);
+        const Bytes whole = ReadWholeFile(conversion[2]);
+        const Bytes text = ReadWholeFile(countFile);
+        std::remove(countFile.c_str());
+        std::remove(conversion[2].c_str());
+        const long changes = std::strtol(std::string(text.begin(), text.end()).c_str(), nullptr, 10);
+        for (const SignalCase& signal : SIGNALS) {
+            if (signal.number == SIGKILL) continue;  // nothing can remove a file after it
+            for (const long point : SpreadPoints(changes, signal.points)) {
+                SCOPED_TRACE("signal " + std::to_string(signal.number) + " at file change " +
+                             std::to_string(point) + " of " + std::to_string(changes));
+                const ProgramRun run = RunIlbm(conversion, Stopped(point, signal.number));
+                EXPECT_EQ(run.exitCode, 128 + signal.number) << run.err;
+                // Complete in place, or not there at all.
+                if (FileExists(conversion[2])) {
+                    EXPECT_EQ(ReadWholeFile(conversion[2]), whole);
+                    std::remove(conversion[2].c_str());
+                }
+                EXPECT_EQ(Entries(), expectedEntries_);
+            }
+        }
+    }
+}
+
 TEST_F(InterruptedEdit, AJournalLeftByAKilledEditIsPlayedBackByAReader) {
     Bytes newAlbum;
     const long changes = CountChanges(EDITS[1], newAlbum);
@@ -188,13 +222,27 @@ TEST_F(InterruptedEdit, AJournalLeftByAKilledEditIsPlayedBackByAReader) {
     EXPECT_EQ(Entries(), expectedEntries_);
 }
 
-TEST_F(InterruptedEdit, AJournalThatIsALinkIsNotPlayedBack) {
+TEST_F(InterruptedEdit, AJournalThatIsALinkOrOfAnotherFileIsNotPlayedBack) {
     const std::string journal = dir_.File(".album.iff.ilbm-journal");
     ASSERT_EQ(symlink(Source(0).c_str(), journal.c_str()), 0);
-    const ProgramRun run = RunIlbm({"pages", Album()});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("symbolic link"), std::string::npos) << run.err;
+    const ProgramRun link = RunIlbm({"pages", Album()});
+    EXPECT_EQ(link.exitCode, 1);
+    EXPECT_NE(link.err.find("symbolic link"), std::string::npos) << link.err;
     EXPECT_EQ(ReadWholeFile(Album()), oldAlbum_);
+    std::remove(journal.c_str());
+
+    Bytes newAlbum;
+    const long changes = CountChanges(EDITS[3], newAlbum);
+    WriteWholeFile(Album(), oldAlbum_);
+    EXPECT_EQ(RunIlbm(Arguments(EDITS[3]), Stopped(changes / 2, SIGKILL)).exitCode, -1);
+    const Bytes halfDone = ReadWholeFile(Album());
+    // The same bytes in another file, made while the first still exists.
+    WriteWholeFile(dir_.File("copy.iff"), halfDone);
+    ASSERT_EQ(std::rename(dir_.File("copy.iff").c_str(), Album().c_str()), 0);
+    const ProgramRun other = RunIlbm({"pages", Album()});
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_NE(other.err.find("belongs to another file"), std::string::npos) << other.err;
+    EXPECT_EQ(ReadWholeFile(Album()), halfDone);
     std::remove(journal.c_str());
 }
 
@@ -216,6 +264,14 @@ TEST_F(InterruptedEdit, TwoEditorsAtOnceBothLandInSomeOrder) {
             WriteWholeFile(Album(), oldAlbum_);
             ProgramRun runs[2];
             std::thread threads[2];
+            // A reader alongside never meets a half-made file.
+            std::atomic<bool> editing{true};
+            std::thread reader([&] {
+                while (editing) {
+                    const ProgramRun pages = RunIlbm({"pages", Album()});
+                    EXPECT_EQ(pages.exitCode, 0) << pages.err;
+                }
+            });
             for (int i = 0; i < 2; ++i) {
                 Args args = i == 0 ? pair.first : pair.second;
                 for (std::string& word : args) {
@@ -226,6 +282,8 @@ TEST_F(InterruptedEdit, TwoEditorsAtOnceBothLandInSomeOrder) {
                 threads[i] = std::thread([&runs, i, args] { runs[i] = RunIlbm(args); });
             }
             for (std::thread& thread : threads) thread.join();
+            editing = false;
+            reader.join();
             EXPECT_EQ(runs[0].exitCode, 0) << runs[0].err;
             EXPECT_EQ(runs[1].exitCode, 0) << runs[1].err;
             EXPECT_TRUE(HoldsPages(pair.outcomes[0]) || HoldsPages(pair.outcomes[1]));
