@@ -58,9 +58,13 @@ std::string RealPathOf(const std::string& path) {
     return real;
 }
 
-bool IsRegular(const std::string& path) {
+enum class Kind { Missing, Regular, Other };
+
+// By name, following links; nothing is opened, so a FIFO's writer never meets a reader.
+Kind KindOf(const std::string& path) {
     struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (stat(path.c_str(), &info) != 0) return Kind::Missing;
+    return S_ISREG(info.st_mode) ? Kind::Regular : Kind::Other;
 }
 
 }  // namespace
@@ -94,15 +98,20 @@ int64_t FileLock::Length() const {
 
 void FileLock::Acquire(const std::string& path, Purpose purpose) {
     realPath_ = RealPathOf(path);
+    const Kind kind = KindOf(realPath_);
     if (purpose == Purpose::Edit) {
         // Checked by name first, so that a FIFO or a device is never opened for writing.
-        if (!IsRegular(realPath_)) throw Failure(path + ": not a regular file: it is not edited");
+        if (kind == Kind::Other) throw Failure(path + ": not a regular file: it is not edited");
         fd_ = open(realPath_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd_ < 0) throw Failure(SystemFailure(path + ": cannot open the file for editing"));
-        if (!IsRegular(realPath_)) throw Failure(path + ": not a regular file: it is not edited");
+        struct stat info {};
+        if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+            throw Failure(path + ": not a regular file: it is not edited");
+        }
         WaitForLock(fd_, LOCK_EX, path);
         return;
     }
+    if (kind != Kind::Regular) return;  // the module answers for it
     fd_ = open(realPath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info {};
     if (fd_ >= 0 && (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
