@@ -59,7 +59,8 @@ constexpr const char* SALVAGE_HELP =
     "through the filter module, and writes the pages that load whole, in file\n"
     "order, into the new multi-page file OUT. Prints what it kept and what it\n"
     "dropped (damaged pages, bytes that hold no page; identical pages are pointed\n"
-    "out). Takes a damaged multi-page file, one whose container size is wrong,\n"
+    "out). A page that a half-done move of another host left in two parts is put\n"
+    "back together. Takes a damaged multi-page file, one whose container size is wrong,\n"
     "and a single-image file with bytes after its page. DAMAGED is never changed,\n"
     "not even to undo an unfinished edit. Fails when no page loads.\n";
 

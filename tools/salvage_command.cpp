@@ -129,8 +129,12 @@ int32_t LoadsWhole(const FilterModule& module, const std::string& probe, PageInf
     return result;
 }
 
+// A page's bytes: from place.offset on, except that an interrupted move may have pushed
+// the part from cut on gap bytes further (gap 0: all in one piece).
 struct KeptPage {
     Candidate place;
+    size_t cut = 0;
+    size_t gap = 0;
     std::string summary;
 };
 
@@ -139,28 +143,145 @@ struct Scan {
     std::vector<std::pair<Candidate, int32_t>> damaged;  // with the module's answer
 };
 
+constexpr size_t MOST_GAPS_TRIED = 64;
+// The module moves a file's tail in pieces of this many bytes, so a move that stopped
+// half-way stopped at a multiple of it from where the move began.
+constexpr size_t MOVE_PIECE_BYTES = 1024;
+
+std::vector<uint8_t> BytesOf(const MappedFile& file, const KeptPage& page) {
+    const uint8_t* start = file.Bytes() + page.place.offset;
+    if (page.gap == 0) return {start, start + page.place.length};
+    const size_t head = page.cut - page.place.offset;
+    std::vector<uint8_t> bytes(start, start + head);
+    const uint8_t* rest = file.Bytes() + page.cut + page.gap;
+    bytes.insert(bytes.end(), rest, rest + (page.place.length - head));
+    return bytes;
+}
+
+void WriteProbe(const std::string& probe, const std::vector<uint8_t>& bytes) {
+    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw Failure(SystemFailure(probe + ": cannot create"));
+    try {
+        WriteAll(fd, bytes.data(), bytes.size(), probe);
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    close(fd);
+}
+
+// The gaps worth trying for a page at place: a move that stopped half-way left the page's
+// successor (a member header, or the end of the file) gap bytes beyond where it belongs.
+std::vector<size_t> PossibleGaps(const MappedFile& file, const Candidate& place) {
+    std::vector<size_t> gaps;
+    const size_t end = place.offset + place.length + (place.length & 1);
+    for (size_t at = end + 1; at + 4 <= file.Size() && gaps.size() < MOST_GAPS_TRIED; ++at) {
+        const void* hit = memmem(file.Bytes() + at, file.Size() - at, "FORM", 4);
+        if (hit == nullptr) break;
+        at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - file.Bytes());
+        gaps.push_back(at - end);
+    }
+    if (file.Size() > end) gaps.push_back(file.Size() - end);
+    return gaps;
+}
+
+// A cut lies a whole number of pieces from where its move began: for a move up, from the
+// old end of the file; for a move down, from where the moved bytes went (the start of a
+// page now, or of the file's first member).
+bool OnPieceBoundary(const MappedFile& file, size_t cut, size_t gap,
+                     const std::vector<size_t>& moveStarts) {
+    if ((file.Size() - gap - cut) % MOVE_PIECE_BYTES == 0) return true;
+    for (const size_t start : moveStarts) {
+        if (cut > start && (cut - start) % MOVE_PIECE_BYTES == 0) return true;
+    }
+    return false;
+}
+
+// Where the gap bytes may have been cut in: a move in pieces leaves gap bytes at the cut
+// that repeat the gap bytes after them (moving up) or before them (moving down).
+std::vector<size_t> PossibleCuts(const MappedFile& file, const Candidate& place, size_t gap,
+                                 const std::vector<size_t>& moveStarts) {
+    std::vector<size_t> cuts;
+    const uint8_t* bytes = file.Bytes();
+    const size_t first = place.offset > gap ? place.offset - gap : 0;
+    const size_t last = std::min(place.offset + place.length, file.Size() - gap);
+    size_t run = 0;  // bytes in a row that equal the byte gap further on
+    for (size_t at = first; at <= last; ++at) {
+        if (at < last && bytes[at] == bytes[at + gap]) {
+            ++run;
+            continue;
+        }
+        if (run >= gap) {
+            const size_t runStart = at - run;
+            for (const size_t cut : {runStart, at - gap, runStart + gap, at}) {
+                if (cut > place.offset && cut < place.offset + place.length &&
+                    OnPieceBoundary(file, cut, gap, moveStarts)) {
+                    cuts.push_back(cut);
+                }
+            }
+        }
+        run = 0;
+    }
+    return cuts;
+}
+
+// A damaged candidate that an interrupted move split in two, put back together.
+bool Rejoin(const FilterModule& module, const MappedFile& file, const std::string& probe,
+            const Candidate& place, const std::vector<size_t>& moveStarts, KeptPage& page) {
+    for (const size_t gap : PossibleGaps(file, place)) {
+        if (gap == 0 || place.offset + place.length + gap > file.Size()) continue;
+        for (const size_t cut : PossibleCuts(file, place, gap, moveStarts)) {
+            KeptPage trial{place, cut, gap, {}};
+            WriteProbe(probe, BytesOf(file, trial));
+            PageInfo info;
+            if (LoadsWhole(module, probe, info) == RESULT_OK) {
+                page = trial;
+                page.summary = PageSummary(info.fields);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether a member header or the end of the file follows the page, as in a sound file.
+bool FollowedSoundly(const MappedFile& file, const Candidate& place) {
+    const size_t end = place.offset + place.length + (place.length & 1);
+    if (end >= file.Size()) return true;
+    if (end + MEMBER_HEADER_BYTES > file.Size()) return false;
+    for (size_t i = 0; i < 4; ++i) {
+        const uint8_t c = file.Bytes()[end + i];
+        if (c < 0x20 || c > 0x7e) return false;
+    }
+    return true;
+}
+
 // Each candidate written alone into the private folder's probe file and loaded from there.
+// A page that loads but is not followed soundly may be the front of a page split by a move
+// and some bytes of others; when it rejoins whole with a part further on, the rejoined page
+// is kept.
 Scan FindIntactPages(const FilterModule& module, const MappedFile& file, const std::string& probe) {
     Scan scan;
     Candidate candidate;
     size_t from = 0;
+    std::vector<size_t> moveStarts = {CAT_HEADER_BYTES};
     while (NextCandidate(file, from, candidate)) {
-        {
-            const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0) throw Failure(SystemFailure(probe + ": cannot create"));
-            try {
-                WriteAll(fd, file.Bytes() + candidate.offset, candidate.length, probe);
-            } catch (...) {
-                close(fd);
-                throw;
-            }
-            close(fd);
-        }
+        KeptPage page{candidate, 0, 0, {}};
+        WriteProbe(probe, BytesOf(file, page));
         PageInfo info;
         const int32_t result = LoadsWhole(module, probe, info);
-        if (result == RESULT_OK) {
-            scan.kept.push_back({candidate, PageSummary(info.fields)});
+        moveStarts.push_back(candidate.offset);
+        if (result == RESULT_OK && !FollowedSoundly(file, candidate) &&
+            Rejoin(module, file, probe, candidate, moveStarts, page)) {
+            scan.kept.push_back(page);
+            from = candidate.offset + candidate.length + page.gap;
+        } else if (result == RESULT_OK) {
+            page = {candidate, 0, 0, PageSummary(info.fields)};
+            scan.kept.push_back(page);
             from = candidate.offset + candidate.length;
+        } else if (Rejoin(module, file, probe, candidate, moveStarts, page)) {
+            scan.kept.push_back(page);
+            from = candidate.offset + candidate.length + page.gap;
         } else {
             scan.damaged.push_back({candidate, result});
             from = candidate.offset + 1;
@@ -179,11 +300,9 @@ void NoteGap(Lines& lines, size_t from, size_t to) {
 }
 
 std::string SameAsEarlier(const MappedFile& file, const std::vector<KeptPage>& kept, size_t i) {
-    const Candidate& place = kept[i].place;
+    const std::vector<uint8_t> bytes = BytesOf(file, kept[i]);
     for (size_t j = 0; j < i; ++j) {
-        const Candidate& earlier = kept[j].place;
-        if (earlier.length == place.length &&
-            std::memcmp(file.Bytes() + earlier.offset, file.Bytes() + place.offset, place.length) == 0) {
+        if (kept[j].place.length == kept[i].place.length && BytesOf(file, kept[j]) == bytes) {
             return " (the same bytes as kept page " + std::to_string(j + 1) + ")";
         }
     }
@@ -198,10 +317,22 @@ void Report(const MappedFile& file, const Scan& scan) {
     for (size_t i = 0; i < scan.kept.size(); ++i) {
         const Candidate& place = scan.kept[i].place;
         NoteGap(lines, covered, place.offset);
-        lines.push_back({place.offset, "kept page " + std::to_string(i + 1) + " (offset " +
-                                           std::to_string(place.offset) + "): " +
-                                           scan.kept[i].summary + SameAsEarlier(file, scan.kept, i)});
-        covered = std::min(file.Size(), place.offset + place.length + (place.length & 1));
+        const KeptPage& page = scan.kept[i];
+        const std::string where =
+            page.gap == 0 ? "offset " + std::to_string(place.offset)
+                          : "offsets " + std::to_string(place.offset) + " to " +
+                                std::to_string(page.cut - 1) + " and from " +
+                                std::to_string(page.cut + page.gap) + " on, put back together";
+        lines.push_back({place.offset, "kept page " + std::to_string(i + 1) + " (" + where +
+                                           "): " + page.summary + SameAsEarlier(file, scan.kept, i)});
+        if (page.gap != 0) {
+            lines.push_back({page.cut, "dropped: " + std::to_string(page.gap) + " bytes at offsets " +
+                                           std::to_string(page.cut) + " to " +
+                                           std::to_string(page.cut + page.gap - 1) +
+                                           " left by an interrupted move"});
+        }
+        covered = std::min(file.Size(),
+                           place.offset + place.length + page.gap + (place.length & 1));
     }
     NoteGap(lines, covered, file.Size());
     for (const auto& [place, result] : scan.damaged) {
@@ -229,9 +360,9 @@ void WriteAlbum(const MappedFile& file, const std::vector<KeptPage>& kept, std::
     PutBigEndian32(header + 4, static_cast<uint32_t>(size));
     bool written = std::fwrite(header, 1, sizeof header, stream) == sizeof header;
     for (const KeptPage& page : kept) {
-        written = written && std::fwrite(file.Bytes() + page.place.offset, 1, page.place.length,
-                                         stream) == page.place.length;
-        if (page.place.length & 1) written = written && std::fputc(0, stream) == 0;
+        const std::vector<uint8_t> bytes = BytesOf(file, page);
+        written = written && std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+        if (bytes.size() & 1) written = written && std::fputc(0, stream) == 0;
     }
     if (!written) throw Failure(SystemFailure(out + ": cannot write the file"));
 }

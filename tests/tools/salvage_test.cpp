@@ -1,7 +1,8 @@
 // `ilbm salvage`: every intact page of a damaged file into a new multi-page file, the
 // damaged file left as it is. The damage is what an edit stopped half-way leaves: an
-// append whose container size was never patched, a tail half moved up for an insert;
-// and what other writers leave: a container size 4 bytes short, bytes after a page.
+// append whose container size was never patched, a tail half moved up for an insert or
+// down for a delete (a page split in two by it is put back together); and what other
+// writers leave: a container size 4 bytes short, bytes after a page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,20 +54,34 @@ Bytes HalfMovedUp(Bytes bytes, size_t from, size_t distance, size_t pieces) {
     return bytes;
 }
 
+// Everything from offset from moved down to offset to as the module moves it, forwards in
+// pieces, stopped after pieces of them (the file not yet cut short).
+Bytes HalfMovedDown(Bytes bytes, size_t from, size_t to, size_t pieces) {
+    for (size_t piece = 0; piece < pieces && from < bytes.size(); ++piece) {
+        const size_t count = std::min(bytes.size() - from, MOVE_PIECE);
+        std::memmove(&bytes[to], &bytes[from], count);
+        from += count;
+        to += count;
+    }
+    return bytes;
+}
+
 class Salvage : public testing::Test {
 protected:
     void SetUp() override {
         std::mt19937 random(5);
         // The new page is the largest, so an insert's half-moved tail keeps each old page whole
         // somewhere.
-        const uint32_t heights[] = {20, 24, 28, 40};
-        for (int i = 0; i < 4; ++i) {
+        const uint32_t heights[] = {20, 24, 28, 40, 6};
+        for (int i = 0; i < 5; ++i) {
             WriteSamplePng(Source(i), RandomSamples(32, heights[i], 3, 8, random));
         }
         for (int i = 0; i < 3; ++i) ASSERT_TRUE(Convert(Source(i), Album(), {"--multi-page"}));
         old_ = ReadWholeFile(Album());
         ASSERT_TRUE(Convert(Source(3), dir_.File("new.iff")));
         newPage_ = ReadWholeFile(dir_.File("new.iff"));
+        ASSERT_TRUE(Convert(Source(4), dir_.File("small.iff")));
+        smallPage_ = ReadWholeFile(dir_.File("small.iff"));
     }
 
     std::string Source(int index) const { return dir_.File("page" + std::to_string(index) + ".png"); }
@@ -92,6 +107,7 @@ protected:
     TempDir dir_;
     Bytes old_;
     Bytes newPage_;
+    Bytes smallPage_;  // shorter than every page of the album
 };
 
 TEST_F(Salvage, AnAppendStoppedBeforeItsSizeWasPatchedGivesEveryPage) {
@@ -107,17 +123,34 @@ TEST_F(Salvage, AnAppendStoppedBeforeItsSizeWasPatchedGivesEveryPage) {
         << report.out;
 }
 
-TEST_F(Salvage, AnInsertStoppedAtAnyPieceOfItsMoveKeepsEveryOldPage) {
+// A page moved by less than its own length can be left in two parts, which are put back
+// together; the new page is once longer than every old page, once shorter.
+TEST_F(Salvage, AnInsertStoppedAtAnyPieceOfItsMoveKeepsEveryPage) {
     const std::vector<Bytes> oldPages = PagesOf(old_);
-    Bytes appended = old_;
-    appended.insert(appended.end(), newPage_.begin(), newPage_.end());
-    const size_t pieces = (appended.size() - CAT_HEADER_BYTES) / MOVE_PIECE + 1;
-    for (size_t stop = 0; stop <= pieces; ++stop) {
+    for (const Bytes* newPage : {&newPage_, &smallPage_}) {
+        Bytes appended = old_;
+        appended.insert(appended.end(), newPage->begin(), newPage->end());
+        const size_t pieces = (appended.size() - CAT_HEADER_BYTES) / MOVE_PIECE + 1;
+        for (size_t stop = 0; stop <= pieces; ++stop) {
+            SCOPED_TRACE("new page of " + std::to_string(newPage->size()) + " bytes, stopped after " +
+                         std::to_string(stop) + " pieces");
+            const std::vector<Bytes> pages =
+                Salvaged(HalfMovedUp(appended, CAT_HEADER_BYTES, newPage->size(), stop));
+            for (const Bytes& page : oldPages) EXPECT_TRUE(Holds(pages, page));
+            EXPECT_TRUE(Holds(pages, *newPage));
+        }
+    }
+}
+
+TEST_F(Salvage, ADeleteStoppedAtAnyPieceOfItsMoveKeepsEveryPageNotBeingRemoved) {
+    const std::vector<Bytes> oldPages = PagesOf(old_);
+    const size_t removed = oldPages[0].size();  // shorter than the pages that follow
+    for (size_t stop = 0; stop <= old_.size() / MOVE_PIECE + 1; ++stop) {
         SCOPED_TRACE("stopped after " + std::to_string(stop) + " pieces");
         const std::vector<Bytes> pages =
-            Salvaged(HalfMovedUp(appended, CAT_HEADER_BYTES, newPage_.size(), stop));
-        for (const Bytes& page : oldPages) EXPECT_TRUE(Holds(pages, page));
-        EXPECT_TRUE(Holds(pages, newPage_));
+            Salvaged(HalfMovedDown(old_, CAT_HEADER_BYTES + removed, CAT_HEADER_BYTES, stop));
+        EXPECT_TRUE(Holds(pages, oldPages[1]));
+        EXPECT_TRUE(Holds(pages, oldPages[2]));
     }
 }
 
