@@ -60,9 +60,9 @@ constexpr const char* SALVAGE_HELP =
     "order, into the new multi-page file OUT. Prints what it kept and what it\n"
     "dropped (damaged pages, bytes that hold no page; identical pages are pointed\n"
     "out). A page that a half-done move of another host left in two parts is put\n"
-    "back together. Takes a damaged multi-page file, one whose container size is wrong,\n"
-    "and a single-image file with bytes after its page. DAMAGED is never changed,\n"
-    "not even to undo an unfinished edit. Fails when no page loads.\n";
+    "back together. Takes a damaged multi-page file, one whose container size is\n"
+    "wrong, and a single-image file with bytes after its page. DAMAGED is never\n"
+    "changed, not even to undo an unfinished edit. Fails when no page loads.\n";
 
 constexpr const char* CONVERT_HELP =
     "Usage: ilbm convert IN OUT [OPTIONS]\n"
