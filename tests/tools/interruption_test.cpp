@@ -177,6 +177,32 @@ TEST_F(InterruptedEdit, EverySignalAtAnyFileChangeLeavesAllOldOrAllNewPages) {
     }
 }
 
+TEST_F(InterruptedEdit, ADiskThatFillsAtAnyPointLeavesOldOrNewPagesAndSaysSo) {
+    for (const EditCase& edit : EDITS) {
+        SCOPED_TRACE(edit.name);
+        Bytes newAlbum;
+        const long changes = CountChanges(edit, newAlbum);
+        for (const long point : SpreadPoints(changes, 10)) {
+            SCOPED_TRACE("disk full from file change " + std::to_string(point) + " of " +
+                         std::to_string(changes));
+            WriteWholeFile(Album(), oldAlbum_);
+            RunOptions full = Stopped(0, 0);
+            full.setVariables.push_back("ILBM_DISK_FULL_AT_CALL=" + std::to_string(point));
+            const ProgramRun run = RunIlbm(Arguments(edit), full);
+            if (run.exitCode == 0) {
+                EXPECT_EQ(ReadWholeFile(Album()), newAlbum);
+            } else {
+                EXPECT_EQ(run.exitCode, 1);
+                EXPECT_NE(run.err.find("no space left on device"), std::string::npos) << run.err;
+                EXPECT_EQ(ReadWholeFile(Album()), oldAlbum_);
+            }
+            EXPECT_EQ(RunIlbm({"pages", Album()}).exitCode, 0);
+            EXPECT_EQ(Entries(), expectedEntries_);
+        }
+        WriteWholeFile(Album(), oldAlbum_);
+    }
+}
+
 TEST_F(InterruptedEdit, AStoppedConversionLeavesNoPartialFile) {
     const std::vector<Args> conversions = {
         {"convert", Source(0), dir_.File("new.iff")},
@@ -307,6 +333,18 @@ TEST_F(InterruptedEdit, TheFileSizeLimitRefusesTheEditInWordsWhetherSigxfszIsIgn
             EXPECT_EQ(Entries(), expectedEntries_);
         }
     }
+}
+
+TEST_F(InterruptedEdit, AnAlbumThatMayNotBeWrittenIsRefusedInWords) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
+    ASSERT_EQ(chmod(Album().c_str(), 0444), 0);
+    for (const EditCase& edit : EDITS) {
+        const ProgramRun run = RunIlbm(Arguments(edit));
+        EXPECT_EQ(run.exitCode, 1) << edit.name;
+        EXPECT_NE(run.err.find("permission denied"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadWholeFile(Album()), oldAlbum_);
+    EXPECT_EQ(Entries(), expectedEntries_);
 }
 
 TEST_F(InterruptedEdit, FifosAreRefusedAndALinkIsEditedThroughAndKept) {
