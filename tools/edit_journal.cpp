@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/file_paths.h"
 #include "tools/interruption.h"
 #include "tools/system_error.h"
 #include "tools/tool_errors.h"
@@ -80,12 +81,6 @@ JournalRecord Decode(const unsigned char* bytes) {
     return record;
 }
 
-std::string FolderOf(const std::string& realPath) {
-    const size_t slash = realPath.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : realPath.substr(0, slash);
-}
-
 bool WriteAllAt(int fd, const unsigned char* bytes, size_t count, int64_t offset) {
     while (count > 0) {
         const ssize_t put = pwrite(fd, bytes, count, static_cast<off_t>(offset));
@@ -141,14 +136,6 @@ bool CopyRange(int source, int64_t from, int destination, int64_t to, uint64_t c
     return true;
 }
 
-bool SyncFolder(const std::string& realPath) {
-    const int folder = open(FolderOf(realPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return false;
-    const bool synced = fsync(folder) == 0;
-    close(folder);
-    return synced;
-}
-
 // Closes a descriptor on every path.
 struct Descriptor {
     int fd;
@@ -161,7 +148,7 @@ void RemoveJournal(const std::string& realPath) {
     if (unlink(JournalPath(realPath).c_str()) != 0 && errno != ENOENT) {
         throw Failure(SystemFailure(realPath + ": cannot remove the journal " + JournalPath(realPath)));
     }
-    if (!SyncFolder(realPath)) throw Failure(SystemFailure(realPath + ": cannot sync its folder"));
+    if (!SyncFolderOf(realPath)) throw Failure(SystemFailure(realPath + ": cannot sync its folder"));
 }
 
 // Opens the journal for playing back, refusing one that is a link, not a regular file,
@@ -194,10 +181,7 @@ int OpenJournalForPlayBack(int fd, const std::string& realPath) {
 }  // namespace
 
 std::string JournalPath(const std::string& realPath) {
-    const size_t slash = realPath.rfind('/');
-    const std::string name = slash == std::string::npos ? realPath : realPath.substr(slash + 1);
-    const std::string folder = slash == std::string::npos ? "" : realPath.substr(0, slash + 1);
-    return folder + "." + name + ".ilbm-journal";
+    return HiddenBeside(realPath, ".ilbm-journal");
 }
 
 bool JournalExists(const std::string& realPath) {
@@ -267,7 +251,7 @@ EditJournal::EditJournal(int fd, const std::string& realPath, int64_t editStart)
                   static_cast<int64_t>(RECORD_BYTES), record.originalLength - record.editStart) &&
         fsync(out.fd) == 0 &&
         WriteAllAt(out.fd, reinterpret_cast<const unsigned char*>(MAGIC_COMPLETE), 8, 0) &&
-        fsync(out.fd) == 0 && SyncFolder(realPath);
+        fsync(out.fd) == 0 && SyncFolderOf(realPath);
     if (!kept) {
         const std::string failure = SystemFailure(realPath + ": cannot write the journal " + journal);
         unlink(journal.c_str());

@@ -12,6 +12,7 @@
 
 #include "tools/edit_journal.h"
 #include "tools/file_lock.h"
+#include "tools/file_paths.h"
 #include "tools/interruption.h"
 #include "tools/system_error.h"
 #include "tools/tool_errors.h"
@@ -22,20 +23,8 @@ namespace {
 
 constexpr size_t STREAM_BUFFER_BYTES = 1 << 20;
 
-struct PathParts {
-    std::string folder;  // with its trailing slash, or empty
-    std::string name;
-};
-
-PathParts Split(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {"", path};
-    return {path.substr(0, slash + 1), path.substr(slash + 1)};
-}
-
 std::string TempPattern(const std::string& finalPath) {
-    const PathParts parts = Split(finalPath);
-    return parts.folder + "." + parts.name + ".partial-XXXXXX";
+    return HiddenBeside(finalPath, ".partial-XXXXXX");
 }
 
 std::vector<char> Writable(const std::string& text) {
@@ -48,19 +37,6 @@ mode_t OrdinaryMode() {
     const mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
-}
-
-bool SyncPath(const std::string& path, int flags) {
-    const int fd = open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = fsync(fd) == 0;
-    close(fd);
-    return synced;
-}
-
-std::string FolderToSync(const std::string& finalPath) {
-    const std::string folder = Split(finalPath).folder;
-    return folder.empty() ? "." : folder;
 }
 
 // Without replacing: the kernel's exclusive rename where the file system has it, else a
@@ -83,7 +59,7 @@ OutputFile::OutputFile(const std::string& finalPath, Mode mode, Existing existin
             throw Failure(SystemFailure(finalPath + ": cannot create the file"));
         }
         privateFolder_ = folder.data();
-        tempPath_ = privateFolder_ + "/" + Split(finalPath).name;
+        tempPath_ = privateFolder_ + "/" + SplitPath(finalPath).name;
         RegisterTemporary(privateFolder_, true);
         RegisterTemporary(tempPath_);
         return;
@@ -132,7 +108,7 @@ void OutputFile::CloseStream() {
 
 void OutputFile::Commit() {
     CloseStream();
-    if (chmod(tempPath_.c_str(), OrdinaryMode()) != 0 || !SyncPath(tempPath_, O_RDONLY)) {
+    if (chmod(tempPath_.c_str(), OrdinaryMode()) != 0 || !SyncFile(tempPath_)) {
         throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
     }
     if (existing_ == Existing::NoReplace) {
@@ -154,7 +130,7 @@ void OutputFile::Commit() {
         rmdir(privateFolder_.c_str());
         ForgetTemporary(privateFolder_);
     }
-    if (!SyncPath(FolderToSync(finalPath_), O_RDONLY | O_DIRECTORY)) {
+    if (!SyncFolderOf(finalPath_)) {
         throw Failure(SystemFailure(finalPath_ + ": cannot sync its folder"));
     }
 }
