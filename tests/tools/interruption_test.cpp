@@ -8,12 +8,15 @@
 // its link order check is turned off for those runs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -316,6 +319,22 @@ TEST_F(InterruptedEdit, TwoEditorsAtOnceBothLandInSomeOrder) {
         }
     }
     EXPECT_EQ(Entries(), expectedEntries_);
+}
+
+TEST_F(InterruptedEdit, AnEditorWaitsForTheLockAndSaysSoAfterASecond) {
+    const int holder = open(Album().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    std::thread release([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        close(holder);
+    });
+    const ProgramRun run = RunIlbm(Arguments(EDITS[3]));
+    release.join();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("waiting for another ilbm command to finish with"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(HoldsPages(EDITS[3].pagesAfter));
 }
 
 TEST_F(InterruptedEdit, TheFileSizeLimitRefusesTheEditInWordsWhetherSigxfszIsIgnoredOrNot) {
