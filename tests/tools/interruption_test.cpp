@@ -275,6 +275,22 @@ TEST_F(InterruptedEdit, AJournalThatIsALinkOrOfAnotherFileIsNotPlayedBack) {
     std::remove(journal.c_str());
 }
 
+TEST_F(InterruptedEdit, AJournalOfAnotherUserIsNotPlayedBack) {
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
+    Bytes newAlbum;
+    const long changes = CountChanges(EDITS[1], newAlbum);
+    WriteWholeFile(Album(), oldAlbum_);
+    EXPECT_EQ(RunIlbm(Arguments(EDITS[1]), Stopped(changes / 2, SIGKILL)).exitCode, -1);
+    const Bytes halfDone = ReadWholeFile(Album());
+    const std::string journal = dir_.File(".album.iff.ilbm-journal");
+    ASSERT_EQ(chown(journal.c_str(), 65534, 65534), 0);
+    const ProgramRun run = RunIlbm({"pages", Album()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("is not a file of this user's"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(Album()), halfDone);
+    std::remove(journal.c_str());
+}
+
 TEST_F(InterruptedEdit, TwoEditorsAtOnceBothLandInSomeOrder) {
     struct Pair {
         Args first, second;
