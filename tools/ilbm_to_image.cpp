@@ -8,6 +8,7 @@
 #include "frame/format_info.h"
 #include "frame/result_codes.h"
 #include "host/kernel.h"
+#include "tools/file_lock.h"
 #include "tools/image_writer.h"
 #include "tools/output_file.h"
 #include "tools/page_info.h"
@@ -120,6 +121,7 @@ void LoadPage(const FilterModule& module, LoadSession& session, const HostFileIn
 
 void ConvertIlbmToImage(const FilterModule& module, const std::string& in, const std::string& out,
                         FileKind outKind, uint32_t page) {
+    const FileLock lock(in, FileLock::Purpose::Read);
     const PageInfo info = ReadPageInfo(module, in, page);
     RequireDescribed(info, in, page);
     const auto width = static_cast<uint32_t>(info.fields.width);

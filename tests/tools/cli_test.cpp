@@ -27,6 +27,7 @@ const CommandOptions COMMAND_OPTIONS[] = {
     {"pages", {}},
     {"convert", {"--page", "--depth", "--multi-page", "--insert", "--replace"}},
     {"delete", {}},
+    {"salvage", {}},
 };
 
 TEST(IlbmHelp, MainHelpNamesEveryCommandTheModuleSearchAndTheExitCodes) {
