@@ -57,12 +57,51 @@ void FillGroup(uint8_t* to, uint8_t value, size_t count) {
     }
 }
 
+// A group reads at most 129 input bytes (a header and 128 literal bytes) and
+// writes at most 128. While that much is left of both, a group needs no limit
+// checks and may move whole 16-byte chunks, past its own end.
+constexpr size_t MAX_GROUP_INPUT = 129;
+constexpr size_t MAX_GROUP_OUTPUT = 128;
+constexpr size_t CHUNK = 16;
+
+// Decodes groups from input + p to destination + produced while a whole group
+// fits in what is left of both, so that none of them can fail. The overlong
+// chunk moves write only below length; the following groups overwrite them.
+// Groups of two input bytes, a literal byte or a run, are the common ones and
+// are both a fill; their branch lets the next header be read before this one
+// is decoded.
+void DecodeWholeGroups(const uint8_t* input, size_t inputBytes, uint8_t* destination,
+                       size_t length, size_t& p, size_t& produced) {
+    while (inputBytes - p >= MAX_GROUP_INPUT && length - produced >= MAX_GROUP_OUTPUT) {
+        const uint8_t* in = input + p;
+        uint8_t* out = destination + produced;
+        const uint32_t header = in[0];
+        if (header == 0 || header > 128) {
+            uint8_t pattern[CHUNK];
+            std::memset(pattern, in[1], CHUNK);
+            const size_t count = header == 0 ? 1 : 257 - header;
+            for (size_t i = 0; i < count; i += CHUNK) std::memcpy(out + i, pattern, CHUNK);
+            produced += count;
+            p += 2;
+        } else if (header < 128) {
+            const size_t count = header + 1;
+            for (size_t i = 0; i < count; i += CHUNK) std::memcpy(out + i, in + 1 + i, CHUNK);
+            produced += count;
+            p += count + 1;
+        } else {
+            ++p;  // 0x80 decodes to nothing
+        }
+    }
+}
+
 }  // namespace
 
 int32_t DecodeByteRun1(const uint8_t* input, size_t inputBytes, uint8_t* destination,
                        size_t length, size_t* consumed) {
     size_t p = 0;
     size_t produced = 0;
+    DecodeWholeGroups(input, inputBytes, destination, length, p, produced);
+    // The last groups of the row, each checked against both limits.
     int32_t answer = RESULT_OK;
     while (produced < length) {
         if (p >= inputBytes) {
