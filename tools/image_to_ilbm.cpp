@@ -15,6 +15,7 @@
 #include "tools/result_text.h"
 #include "tools/row_packing.h"
 #include "tools/save_plan.h"
+#include "tools/temp_file.h"
 #include "tools/tool_errors.h"
 
 namespace tool {
@@ -149,7 +150,7 @@ int32_t SaveRows(const FilterModule& module, SaveSession& session, const ImageSh
 
 void ConvertImageToIlbm(const FilterModule& module, const std::string& in, FileKind inKind,
                         const std::string& out, std::optional<int> depth,
-                        const PagePlacement& placement) {
+                        const PagePlacement& placement, bool keepExisting) {
     const std::unique_ptr<ImageReader> reader = OpenImageReader(in, inKind);
     const ImageShape& shape = reader->Shape();
     WarnAboutLosses(*reader, in);
@@ -163,6 +164,18 @@ void ConvertImageToIlbm(const FilterModule& module, const std::string& in, FileK
     session.progress = &progress;
     session.stride = HostStride(shape.width, plan.depth);
 
+    const auto save = [&](const std::string& fileName) {
+        const int32_t result = SaveRows(module, session, shape, fileName, placement);
+        if (result != RESULT_OK) RefuseSave(result, out, placement.multiPage);
+        if (source.RowsDone() != shape.height) throw Failure(in + ": not every row was saved");
+    };
+    if (out == "-") {
+        // The module writes files by name; the finished file goes to standard output.
+        const TempFile file(".iff");
+        save(file.Path());
+        CopyFileToStream(file.Path(), stdout, "standard output");
+        return;
+    }
     // An existing multi-page file is edited in place (a failed edit leaves it as it was);
     // anything new is made under a temporary name.
     const bool editInPlace = placement.multiPage && access(out.c_str(), F_OK) == 0;
@@ -171,11 +184,8 @@ void ConvertImageToIlbm(const FilterModule& module, const std::string& in, FileK
         file = std::make_unique<OutputFile>(
             out, placement.multiPage ? OutputFile::Mode::NameOnly : OutputFile::Mode::EmptyFile);
     }
-    const int32_t result =
-        SaveRows(module, session, shape, editInPlace ? out : file->TempPath(), placement);
-    if (result != RESULT_OK) RefuseSave(result, out, placement.multiPage);
-    if (source.RowsDone() != shape.height) throw Failure(in + ": not every row was saved");
-    if (file) file->Commit();
+    save(editInPlace ? out : file->TempPath());
+    if (file) file->Commit(!keepExisting);
 }
 
 }  // namespace tool

@@ -68,10 +68,23 @@ void OutputFile::CloseStream() {
     if (!written || closed != 0) throw Failure(SystemError(finalPath_ + ": cannot write the file"));
 }
 
-void OutputFile::Commit() {
+void OutputFile::Commit(bool replace) {
     CloseStream();
-    if (chmod(tempPath_.c_str(), OrdinaryMode()) != 0 ||
-        std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+    if (chmod(tempPath_.c_str(), OrdinaryMode()) != 0) {
+        throw Failure(SystemError(finalPath_ + ": cannot put the file in place"));
+    }
+    if (!replace) {
+        // link() fails where the name exists, so nothing made meanwhile is overwritten.
+        if (link(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+            throw Failure(errno == EEXIST
+                              ? finalPath_ + ": the file exists, and --no-clobber keeps it"
+                              : SystemError(finalPath_ + ": cannot put the file in place"));
+        }
+        unlink(tempPath_.c_str());
+        committed_ = true;
+        return;
+    }
+    if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
         throw Failure(SystemError(finalPath_ + ": cannot put the file in place"));
     }
     committed_ = true;

@@ -24,8 +24,9 @@ public:
     std::FILE* Stream() const { return stream_; }
     // Flushes and closes the stream; throws Failure when the data did not all reach the file.
     void CloseStream();
-    // Gives the file the ordinary mode and its final name; throws Failure.
-    void Commit();
+    // Gives the file the ordinary mode and its final name; throws Failure. With replace
+    // false an existing file of that name is left alone and the commit fails.
+    void Commit(bool replace = true);
 
 private:
     std::string finalPath_;

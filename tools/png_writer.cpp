@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <string>
+#include <vector>
 
 #include "tools/image_writer.h"
 #include "tools/png_errors.h"
@@ -32,7 +33,9 @@ struct PngWriteHandles {
 
 class PngWriter : public ImageWriter {
 public:
-    PngWriter(std::FILE* file, const ImageShape& shape, const std::string& path) : path_(path) {
+    PngWriter(std::FILE* file, const ImageShape& shape, const std::string& path,
+              const PictureNotes& notes)
+        : path_(path), notes_(notes) {
         handles_.png =
             png_create_write_struct(PNG_LIBPNG_VER_STRING, &error_, OnPngError, OnPngWarning);
         if (handles_.png == nullptr) Fail();
@@ -67,6 +70,7 @@ private:
             png_set_IHDR(png_, info_, shape.width, shape.height, depth, PngColorType(shape.kind),
                          PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
             if (shape.kind == PixelKind::Indexed) SetPalette(shape);
+            SetNotes();
             png_write_info(png_, info_);
             // Rows come with one byte per index or grey value; libpng packs them.
             if (depth < 8) png_set_packing(png_);
@@ -82,12 +86,32 @@ private:
         png_set_PLTE(png_, info_, colors, static_cast<int>(count));
     }
 
+    // pHYs as the PNG standard reads it: pixels per unit X : Y = yAspect : xAspect, so
+    // that a pixel is xAspect / yAspect as wide as it is high.
+    void SetNotes() {
+        if (notes_.xAspect != 0 && notes_.yAspect != 0) {
+            png_set_pHYs(png_, info_, notes_.yAspect, notes_.xAspect, PNG_RESOLUTION_UNKNOWN);
+        }
+        if (notes_.texts.empty()) return;
+        texts_.resize(notes_.texts.size());
+        for (size_t i = 0; i < texts_.size(); ++i) {
+            texts_[i] = {};
+            texts_[i].compression = PNG_TEXT_COMPRESSION_NONE;
+            texts_[i].key = const_cast<char*>(notes_.texts[i].keyword.c_str());
+            texts_[i].text = const_cast<char*>(notes_.texts[i].text.c_str());
+            texts_[i].text_length = notes_.texts[i].text.size();
+        }
+        png_set_text(png_, info_, texts_.data(), static_cast<int>(texts_.size()));
+    }
+
     [[noreturn]] void Fail() const {
         throw Failure(path_ + ": cannot write the PNG" +
                       (error_.message.empty() ? std::string() : ": " + error_.message));
     }
 
     std::string path_;
+    PictureNotes notes_;
+    std::vector<png_text> texts_;  // point into notes_ until the header is written
     PngErrorText error_;
     PngWriteHandles handles_;
     png_structp png_ = nullptr;
@@ -97,8 +121,8 @@ private:
 }  // namespace
 
 std::unique_ptr<ImageWriter> MakePngWriter(std::FILE* file, const ImageShape& shape,
-                                           const std::string& path) {
-    return std::make_unique<PngWriter>(file, shape, path);
+                                           const std::string& path, const PictureNotes& notes) {
+    return std::make_unique<PngWriter>(file, shape, path, notes);
 }
 
 }  // namespace tool

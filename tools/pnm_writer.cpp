@@ -29,10 +29,12 @@ const char* TupleType(int channels) {
 }
 
 int SampleBytes(const ImageShape& shape) {
-    return shape.kind == PixelKind::Grey && shape.bitDepth == 16 ? 2 : 1;
+    const bool deep = shape.kind == PixelKind::Grey || shape.kind == PixelKind::Rgb;
+    return deep && shape.bitDepth == 16 ? 2 : 1;
 }
 
 unsigned MaxValue(const ImageShape& shape) {
+    if (shape.kind == PixelKind::Rgb) return shape.bitDepth == 16 ? 65535 : 255;
     if (shape.kind != PixelKind::Grey) return 255;
     return (1u << shape.bitDepth) - 1;
 }
@@ -51,7 +53,7 @@ public:
         switch (shape_.kind) {
             case PixelKind::Indexed: ExpandPalette(row); break;
             case PixelKind::Grey: SpreadSamples(row, SampleBytes(shape_), 1); break;
-            case PixelKind::Rgb: SpreadSamples(row, 1, 3); break;
+            case PixelKind::Rgb: SpreadSamples(row, SampleBytes(shape_), 3); break;
             case PixelKind::Rgba: SpreadSamples(row, 1, 4); break;
         }
         Put(row_.data(), row_.size());
