@@ -1,5 +1,6 @@
 #include "tools/image_to_ilbm.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <exception>
@@ -25,6 +26,8 @@ namespace {
 // What a fetch callback answers when the tool's side fails; the reason is kept aside.
 constexpr int32_t ROWS_UNAVAILABLE = -1000;
 constexpr int32_t LARGEST_STRIP_ROWS = 1 << 16;
+// Up to this size a picture is saved both ways to learn which file is smaller.
+constexpr uint64_t LARGEST_PIXELS_TRIED_TWICE = 1 << 16;
 
 // Everything the fetch callbacks need, reached through fetchParam1.
 struct SaveSession {
@@ -146,16 +149,12 @@ int32_t SaveRows(const FilterModule& module, SaveSession& session, const ImageSh
     throw Failure(out + ": cannot save the page: " + ResultText(result));
 }
 
-}  // namespace
-
-void ConvertImageToIlbm(const FilterModule& module, const std::string& in, FileKind inKind,
-                        const std::string& out, std::optional<int> depth,
-                        const PagePlacement& placement, bool keepExisting) {
+// The picture in `in`, saved by plan into fileName (out in messages). Throws Failure.
+void SavePicture(const FilterModule& module, const std::string& in, FileKind inKind,
+                 const SavePlan& plan, const std::string& fileName, const PagePlacement& placement,
+                 const std::string& out) {
     const std::unique_ptr<ImageReader> reader = OpenImageReader(in, inKind);
     const ImageShape& shape = reader->Shape();
-    WarnAboutLosses(*reader, in);
-    const SavePlan plan = PlanSave(
-        shape, depth, [&](size_t limit) { return DistinctKeysOf(in, inKind, limit); }, in);
     PageSource source(*reader, plan, in);
     Progress progress("converting " + in, shape.width, shape.height);
     SaveSession session;
@@ -163,16 +162,47 @@ void ConvertImageToIlbm(const FilterModule& module, const std::string& in, FileK
     session.source = &source;
     session.progress = &progress;
     session.stride = HostStride(shape.width, plan.depth);
+    const int32_t result = SaveRows(module, session, shape, fileName, placement);
+    if (result != RESULT_OK) RefuseSave(result, out, placement.multiPage);
+    if (source.RowsDone() != shape.height) throw Failure(in + ": not every row was saved");
+}
 
-    const auto save = [&](const std::string& fileName) {
-        const int32_t result = SaveRows(module, session, shape, fileName, placement);
-        if (result != RESULT_OK) RefuseSave(result, out, placement.multiPage);
-        if (source.RowsDone() != shape.height) throw Failure(in + ": not every row was saved");
-    };
+uint64_t FileBytes(const std::string& path) {
+    struct stat facts {};
+    return stat(path.c_str(), &facts) == 0 ? static_cast<uint64_t>(facts.st_size) : UINT64_MAX;
+}
+
+// The plan of the smaller file. A picture given a colour map of its own colours is, when
+// small, also saved the plain way, since its colour map can cost more than its planes save.
+SavePlan SmallestPlan(const FilterModule& module, const std::string& in, FileKind inKind,
+                      std::optional<int> depth) {
+    const std::unique_ptr<ImageReader> reader = OpenImageReader(in, inKind);
+    const ImageShape shape = reader->Shape();
+    WarnAboutLosses(*reader, in);
+    SavePlan plan = PlanSave(
+        shape, depth, [&](size_t limit) { return CensusOf(in, inKind, limit); }, in);
+    const std::optional<SavePlan> plain = PlainPlan(shape, depth);
+    if (plan.route != PixelRoute::Lookup || !plain ||
+        uint64_t{shape.width} * shape.height > LARGEST_PIXELS_TRIED_TWICE) {
+        return plan;
+    }
+    const TempFile mapped(".iff");
+    const TempFile unmapped(".iff");
+    SavePicture(module, in, inKind, plan, mapped.Path(), PagePlacement{}, in);
+    SavePicture(module, in, inKind, *plain, unmapped.Path(), PagePlacement{}, in);
+    return FileBytes(unmapped.Path()) < FileBytes(mapped.Path()) ? *plain : plan;
+}
+
+}  // namespace
+
+void ConvertImageToIlbm(const FilterModule& module, const std::string& in, FileKind inKind,
+                        const std::string& out, std::optional<int> depth,
+                        const PagePlacement& placement, bool keepExisting) {
+    const SavePlan plan = SmallestPlan(module, in, inKind, depth);
     if (out == "-") {
         // The module writes files by name; the finished file goes to standard output.
         const TempFile file(".iff");
-        save(file.Path());
+        SavePicture(module, in, inKind, plan, file.Path(), placement, out);
         CopyFileToStream(file.Path(), stdout, "standard output");
         return;
     }
@@ -184,7 +214,7 @@ void ConvertImageToIlbm(const FilterModule& module, const std::string& in, FileK
         file = std::make_unique<OutputFile>(
             out, placement.multiPage ? OutputFile::Mode::NameOnly : OutputFile::Mode::EmptyFile);
     }
-    save(editInPlace ? out : file->TempPath());
+    SavePicture(module, in, inKind, plan, editInPlace ? out : file->TempPath(), placement, out);
     if (file) file->Commit(!keepExisting);
 }
 
