@@ -22,9 +22,11 @@ struct CommandOptions {
 
 // Every option of every command: its help names it and its parser takes it.
 const CommandOptions COMMAND_OPTIONS[] = {
-    {"info", {"--page", "--json"}},
-    {"pages", {}},
-    {"convert", {"--page", "--depth", "--multi-page", "--insert", "--replace"}},
+    {"info", {"--page", "--json", "--chunks", "--strict"}},
+    {"pages", {"--json", "--strict"}},
+    {"convert",
+     {"--page", "--depth", "--multi-page", "--insert", "--replace", "--from", "--to",
+      "--no-clobber", "--strict"}},
     {"delete", {}},
 };
 
@@ -64,7 +66,7 @@ TEST(IlbmUsage, BadCommandLinesExitWith2AndSayWhy) {
         {{}, "Usage: ilbm COMMAND"},
         {{"frobnicate"}, "unknown command 'frobnicate'"},
         {{"info"}, "missing FILE"},
-        {{"info", "a.iff", "b.iff"}, "unexpected argument b.iff"},
+        {{"info", "a.iff", "--chunks", "--page", "2"}, "--chunks lists every page"},
         {{"info", "a.iff", "--page", "0"}, "--page must be a whole number from 1"},
         {{"info", "a.iff", "--page", "two"}, "not 'two'"},
         {{"info", "a.iff", "--page"}, "option --page needs a value"},
@@ -89,6 +91,15 @@ TEST(IlbmUsage, BadCommandLinesExitWith2AndSayWhy) {
          "cannot be given together"},
         {{"convert", "a.png", "b.iff", "--replace", "-1"},
          "--replace must be a whole number from 1"},
+        {{"convert", "a.iff", "-"}, "give --to KIND for standard output"},
+        {{"convert", "a.iff", "b.out"}, "give --to KIND"},
+        {{"convert", "a.iff", "b.png", "--to", "gif"}, "--to must be ilbm, png, ppm, pgm or pam"},
+        {{"convert", "a.dat", "b.png", "--from", "jpeg"}, "--from must be ilbm, png"},
+        {{"convert", "a.png", "b.iff", "--strict"}, "--strict does not apply to a conversion into"},
+        {{"convert", "a.png", "b.iff", "--multi-page", "--no-clobber"},
+         "--no-clobber does not go with adding pages"},
+        {{"convert", "a.png", "-", "--to", "ilbm", "--multi-page"},
+         "a page is added to a multi-page file, not to standard output"},
     };
     for (const UsageCase& usage : cases) {
         const ProgramRun run = RunIlbm(usage.args);
@@ -119,17 +130,16 @@ TEST(IlbmFailures, ExitWith1AndGiveTheResultCodeInWords) {
     const FailureCase cases[] = {
         {{"info", dir.File("missing.iff")}, "cannot open the file"},
         {{"info", SamplePath("pbm-380x133-byterun1.iff")},
-         "not a valid ILBM file, or its content is not supported (-9)"},
-        {{"info", SamplePath("bad-65535x65535.iff")}, "the image is too large (-11)"},
-        {{"info", SamplePath("bad-missing-bmhd.ilbm")},
-         "a read failed, or the file ends too early (-7)"},
+         "a FORM PBM (chunky DPaint picture), which this module does not read (-9)"},
+        {{"info", SamplePath("bad-65535x65535.iff")}, "at most 64000 each way are read (-11)"},
+        {{"info", SamplePath("bad-missing-bmhd.ilbm")}, "the page has no BMHD chunk"},
         {{"info", single, "--page", "2"}, "there is no page 2: the file has 1 page"},
-        {{"pages", notPng}, "(-9)"},
+        {{"pages", notPng}, "not an IFF file: it begins with not , not FORM, CAT or LIST (-9)"},
         {{"delete", single, "1"}, "not a multi-page ILBM file (CAT)"},
         {{"delete", cat, "1"}, "the only page of a file cannot be deleted (-311)"},
         {{"delete", cat, "2"}, "cannot delete page 2: the page does not exist (-310)"},
         {{"convert", SamplePath("planes4-320x200-atari-compression2.iff"), dir.File("a.png")},
-         "cannot load page 1: not a valid ILBM file, or its content is not supported (-9)"},
+         "cannot load page 1: the BMHD's compression value 2 (Atari ST vertical RLE) is unknown"},
         {{"convert", empty, dir.File("a.png")}, "is 0 x 0 pixels: only pages of 1 to 65535"},
         {{"convert", dir.File("missing.png"), dir.File("b.iff")}, "cannot open the file"},
         {{"convert", notPng, dir.File("b.iff")}, "cannot read the PNG"},

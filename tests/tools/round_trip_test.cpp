@@ -46,7 +46,7 @@ TEST(IlbmRoundTrip, TrueColourAtEveryWidthComesBackExactly) {
         SCOPED_TRACE("width " + std::to_string(width));
         const SamplePicture source = RandomSamples(width, 4, 3, 8, random);
         WriteSamplePng(dir.File("in.png"), source);
-        ASSERT_TRUE(Convert(dir.File("in.png"), dir.File("page.iff")));
+        ASSERT_TRUE(Convert(dir.File("in.png"), dir.File("page.iff"), {"--depth", "24"}));
         EXPECT_EQ(InfoField(dir.File("page.iff"), "bitsPerPixel"), 24);
         for (const char* back : {"back.png", "back.ppm", "back.pam"}) {
             ASSERT_TRUE(Convert(dir.File("page.iff"), dir.File(back)));
@@ -100,14 +100,16 @@ std::vector<DepthCase> DepthCases(const TempDir& dir) {
         WritePnm(file, kind, picture);
         cases.push_back({name, file, {}, depth, ToRgb(picture)});
     };
-    png("grey8", RandomSamples(17, 5, 1, 8, random), {}, 8);
-    png("grey1", RandomSamples(17, 5, 1, 1, random), {}, 8);
-    png("grey16", RandomSamples(17, 5, 1, 16, random), {}, 8);
+    png("grey8", RandomSamples(17, 5, 1, 8, random), {}, 7);
+    png("grey1", RandomSamples(17, 5, 1, 1, random), {}, 1);
+    png("grey16", RandomSamples(17, 5, 1, 16, random), {}, 7);
     png("grey4 at depth 2", FewColours(5, 5, 1), {"--depth", "2"}, 2);
-    png("grey+alpha", RandomSamples(17, 5, 2, 8, random), {}, 8);
-    png("rgb", RandomSamples(17, 5, 3, 8, random), {}, 24);
-    png("rgb16", RandomSamples(17, 5, 3, 16, random), {}, 24);
-    png("rgba", RandomSamples(17, 5, 4, 8, random), {}, 24);
+    png("grey+alpha", RandomSamples(17, 5, 2, 8, random), {}, 7);
+    png("rgb", RandomSamples(17, 5, 3, 8, random), {}, 7);
+    png("rgb at depth 24", RandomSamples(17, 5, 3, 8, random), {"--depth", "24"}, 24);
+    png("rgb of more than 256 colours", RandomSamples(30, 20, 3, 8, random), {}, 24);
+    png("rgb16", RandomSamples(17, 5, 3, 16, random), {}, 7);
+    png("rgba", RandomSamples(17, 5, 4, 8, random), {}, 7);
     png("rgb interlaced", RandomSamples(33, 9, 3, 8, random), {}, 24, true);
     png("rgb of 3 colours at depth 2", FewColours(19, 6, 3), {"--depth", "2"}, 2);
     png("rgb of 200 colours at depth 8", FewColours(40, 5, 200), {"--depth", "8"}, 8);
@@ -122,12 +124,12 @@ std::vector<DepthCase> DepthCases(const TempDir& dir) {
     for (size_t i = 0; i < twoUsed.indices.size(); ++i) twoUsed.indices[i] = i % 3 == 0 ? 200 : 7;
     indexed("palette of 256 using 2, at depth 1", twoUsed, {"--depth", "1"}, 1);
     indexed("palette interlaced", RandomIndexed(31, 11, 4, random), {}, 4, true);
-    pnm("pgm", "P5", RandomSamples(13, 3, 1, 8, random), 8);
-    pnm("pgm 16-bit", "P5", RandomSamples(13, 3, 1, 16, random), 8);
+    pnm("pgm", "P5", RandomSamples(13, 3, 1, 8, random), 6);
+    pnm("pgm 16-bit", "P5", RandomSamples(13, 3, 1, 16, random), 6);
     pnm("ppm", "P6", RandomSamples(13, 3, 3, 8, random), 24);
     pnm("ppm maxval 15", "P6", RandomSamples(13, 3, 3, 4, random), 24);
     pnm("pam rgb_alpha", "P7", RandomSamples(13, 3, 4, 8, random), 24);
-    pnm("pam grayscale 16-bit", "P7", RandomSamples(13, 3, 1, 16, random), 8);
+    pnm("pam grayscale 16-bit", "P7", RandomSamples(13, 3, 1, 16, random), 6);
     return cases;
 }
 
