@@ -1,5 +1,6 @@
 #include "tools/iff_structure.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,8 @@ constexpr size_t TYPE_BYTES = 4;
 // A file of millions of tiny chunks is walked only this far.
 constexpr size_t LARGEST_CHUNK_COUNT = 100000;
 constexpr uint32_t LARGEST_KEPT_DATA = 1 << 16;
+// All kept data together, so that a file of many text chunks costs little memory.
+constexpr uint64_t KEPT_DATA_BUDGET = 1 << 22;
 // Chunks whose data the tool reads itself; text chunks are looked at by `info` and the
 // PNG writer.
 constexpr const char* KEPT_IDS[] = {"BMHD", "CAMG", "camg", "NAME", "AUTH", "ANNO", "(c) "};
@@ -47,7 +50,7 @@ public:
 
     // The chunk whose header starts at offset (whole, within end).
     IffChunk ReadChunk(uint64_t offset, uint64_t end, int level) {
-        unsigned char header[CHUNK_HEADER_BYTES + TYPE_BYTES];
+        unsigned char header[CHUNK_HEADER_BYTES + TYPE_BYTES] = {};
         IffChunk chunk;
         chunk.offset = offset;
         ReadAt(offset, header, CHUNK_HEADER_BYTES);
@@ -63,9 +66,11 @@ public:
                 WalkContents(chunk, chunk.DataOffset() + TYPE_BYTES, dataEnd, level + 1);
             }
         } else if (OneOf(chunk.id, KEPT_IDS)) {
-            const uint64_t kept = std::min<uint64_t>(dataEnd - chunk.DataOffset(), LARGEST_KEPT_DATA);
+            const uint64_t kept = std::min<uint64_t>(
+                {dataEnd - chunk.DataOffset(), LARGEST_KEPT_DATA, KEPT_DATA_BUDGET - keptBytes_});
             chunk.data.resize(kept);
             if (!ReadAt(chunk.DataOffset(), chunk.data.data(), chunk.data.size())) chunk.data.clear();
+            keptBytes_ += chunk.data.size();
         }
         return chunk;
     }
@@ -90,6 +95,7 @@ private:
     std::FILE* file_;
     uint64_t length_;
     size_t count_ = 0;
+    uint64_t keptBytes_ = 0;
 };
 
 }  // namespace
