@@ -1,11 +1,15 @@
 // `ilbm delete FILE N`: removes page N of a multi-page file with fltDeletePage.
 #include <iostream>
+#include <optional>
 
 #include "frame/result_codes.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/edit_check.h"
 #include "tools/filter_module.h"
+#include "tools/guarded_edit.h"
 #include "tools/result_text.h"
+#include "tools/system_error.h"
 #include "tools/tool_errors.h"
 
 namespace tool {
@@ -17,16 +21,24 @@ int RunDelete(const Words& words) {
     const auto page = static_cast<int32_t>(ParseNumber(line.Positional()[1], "N", 1, INT32_MAX));
 
     const FilterModule module;
-    DeleteRequest request{};
-    request.fileName = path.c_str();
-    request.pageNumber = page;
-    const int32_t result = module.DeletePage()(&request);
+    const KernelErrorWatch watch;
+    std::optional<std::string> refusal;
+    const int32_t result =
+        RunGuardedEdit(path, PageEdit::Delete, page, [&](const std::string& realPath) {
+            refusal = RefusalToEdit(realPath, path);
+            if (refusal) return EDIT_REFUSED;
+            DeleteRequest request{};
+            request.fileName = realPath.c_str();
+            request.pageNumber = page;
+            return module.DeletePage()(&request);
+        });
+    if (refusal) throw Failure(*refusal);
     if (result == RESULT_NOT_THIS_FORMAT) {
         throw Failure(path + ": not a multi-page ILBM file (CAT): " + ResultText(result));
     }
     if (result != RESULT_OK) {
         throw Failure(path + ": cannot delete page " + std::to_string(page) + ": " +
-                      ResultText(result));
+                      watch.Cause(result));
     }
     return EXIT_OK;
 }

@@ -116,6 +116,13 @@ IffStructure ReadIffStructure(const std::string& path) {
         structure.hasContainer = true;
         structure.container = walker.ReadChunk(0, structure.fileLength, 0);
         structure.listingCut = walker.Full();
+        const uint64_t end = structure.container.End();
+        if (end < structure.fileLength) {
+            char tail[4] = {};
+            const auto tailBytes =
+                static_cast<size_t>(std::min<uint64_t>(structure.fileLength - end, sizeof tail));
+            if (walker.ReadAt(end, tail, tailBytes)) structure.tail.assign(tail, tailBytes);
+        }
     }
     return structure;
 }

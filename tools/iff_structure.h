@@ -30,6 +30,7 @@ struct IffStructure {
     std::string head;            // the file's first bytes (up to 12)
     bool hasContainer = false;   // the file starts with a whole chunk header
     IffChunk container;          // the file's first chunk
+    std::string tail;            // the first bytes (up to 4) after it, when any follow
     bool listingCut = false;     // too many chunks: the walk stopped early
 };
 

@@ -12,7 +12,10 @@ namespace tool {
 
 IlbmInput::IlbmInput(const std::string& path, bool strict, const std::string& name)
     : name_(name.empty() ? path : name), path_(path), strict_(strict) {
-    if (path != STANDARD_STREAM) return;
+    if (path != STANDARD_STREAM) {
+        lock_ = std::make_unique<FileLock>(path, FileLock::Purpose::Read);
+        return;
+    }
     name_ = "standard input";
     spooled_ = std::make_unique<TempFile>(".iff");
     CopyStreamToFile(stdin, spooled_->Path(), name_);

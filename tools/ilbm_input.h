@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "tools/file_lock.h"
 #include "tools/filter_module.h"
 #include "tools/iff_structure.h"
 #include "tools/page_info.h"
@@ -21,7 +22,8 @@ inline constexpr const char* STANDARD_STREAM = "-";
 class IlbmInput {
 public:
     // strict: refuse a file that needs correcting instead of reading a copy. name, when
-    // given, is what messages call the file.
+    // given, is what messages call the file. A file is locked for reading while the input
+    // lives. Throws Failure.
     IlbmInput(const std::string& path, bool strict, const std::string& name = "");
 
     // The name messages use: the path, or "standard input".
@@ -41,6 +43,8 @@ private:
     std::string name_;
     std::string path_;
     bool strict_;
+    // Shared while the file is read, so that no edit runs meanwhile.
+    std::unique_ptr<FileLock> lock_;
     std::unique_ptr<TempFile> spooled_;
     std::unique_ptr<TempFile> repaired_;
     std::optional<IffStructure> structure_;

@@ -187,10 +187,15 @@ void ConvertIlbmToImage(const FilterModule& module, IlbmInput& input, const std:
         if (std::fflush(stdout) != 0) throw Failure("standard output: cannot write");
         return;
     }
-    OutputFile file(out, OutputFile::Mode::WithStream);
+    OutputFile file(out, OutputFile::Mode::WithStream,
+                    keepExisting ? OutputFile::Existing::NoReplace : OutputFile::Existing::Replace);
     session.stream = file.Stream();
     DeliverPage(module, input, session, info.fields);
-    file.Commit(!keepExisting);
+    try {
+        file.Commit();
+    } catch (const TargetAppeared&) {
+        throw Failure(out + ": the file exists, and --no-clobber keeps it");
+    }
 }
 
 }  // namespace tool

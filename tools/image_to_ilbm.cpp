@@ -1,7 +1,6 @@
 #include "tools/image_to_ilbm.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <exception>
 #include <iostream>
@@ -9,19 +8,25 @@
 #include <vector>
 
 #include "frame/result_codes.h"
+#include "tools/edit_check.h"
+#include "tools/guarded_edit.h"
 #include "tools/image_reader.h"
+#include "tools/interruption.h"
 #include "tools/output_file.h"
 #include "tools/page_source.h"
 #include "tools/progress.h"
 #include "tools/result_text.h"
 #include "tools/row_packing.h"
 #include "tools/save_plan.h"
+#include "tools/system_error.h"
 #include "tools/temp_file.h"
 #include "tools/tool_errors.h"
 
 namespace tool {
 
 namespace {
+
+constexpr const char* STANDARD_OUTPUT = "-";
 
 // What a fetch callback answers when the tool's side fails; the reason is kept aside.
 constexpr int32_t ROWS_UNAVAILABLE = -1000;
@@ -87,6 +92,8 @@ int32_t FetchRows(HostBitmap* bitmap, void*, uint8_t* rowBuffer, int32_t firstRo
             static_cast<size_t>(rowsPerStrip) * session->stride > session->rowBuffer.size()) {
             throw Failure("the module asked for rows out of order");
         }
+        // A signal stops the save; the edit is then undone.
+        if (PendingSignal() != 0) throw Failure("interrupted");
         for (int32_t i = 0; i < rowsPerStrip && session->source->RowsDone() < height; ++i) {
             session->source->NextRow(rowBuffer + static_cast<size_t>(i) * session->stride,
                                      session->stride);
@@ -141,18 +148,31 @@ int32_t SaveRows(const FilterModule& module, SaveSession& session, const ImageSh
     return result;
 }
 
-[[noreturn]] void RefuseSave(int32_t result, const std::string& out, bool multiPage) {
+[[noreturn]] void RefuseSave(int32_t result, const std::string& out, bool multiPage,
+                             const KernelErrorWatch& watch) {
     if (multiPage && result == RESULT_NOT_THIS_FORMAT) {
         throw Failure(
             out + ": cannot add a page: not a multi-page ILBM file (CAT): " + ResultText(result));
     }
-    throw Failure(out + ": cannot save the page: " + ResultText(result));
+    throw Failure(out + ": cannot save the page: " + watch.Cause(result));
 }
 
-// The picture in `in`, saved by plan into fileName (out in messages). Throws Failure.
-void SavePicture(const FilterModule& module, const std::string& in, FileKind inKind,
-                 const SavePlan& plan, const std::string& fileName, const PagePlacement& placement,
-                 const std::string& out) {
+PageEdit EditOf(const PagePlacement& placement) {
+    if (placement.pageFlags == SAVE_PAGE_INSERT) return PageEdit::Insert;
+    if (placement.pageFlags == SAVE_PAGE_REPLACE) return PageEdit::Replace;
+    return PageEdit::Append;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// The picture in `in`, saved by plan into fileName: the module's answer, or
+// ROWS_UNAVAILABLE when it did not take every row.
+int32_t SavePicture(const FilterModule& module, const std::string& in, FileKind inKind,
+                    const SavePlan& plan, const std::string& fileName,
+                    const PagePlacement& placement) {
     const std::unique_ptr<ImageReader> reader = OpenImageReader(in, inKind);
     const ImageShape& shape = reader->Shape();
     PageSource source(*reader, plan, in);
@@ -162,9 +182,18 @@ void SavePicture(const FilterModule& module, const std::string& in, FileKind inK
     session.source = &source;
     session.progress = &progress;
     session.stride = HostStride(shape.width, plan.depth);
-    const int32_t result = SaveRows(module, session, shape, fileName, placement);
-    if (result != RESULT_OK) RefuseSave(result, out, placement.multiPage);
-    if (source.RowsDone() != shape.height) throw Failure(in + ": not every row was saved");
+    const int32_t saved = SaveRows(module, session, shape, fileName, placement);
+    return saved == RESULT_OK && source.RowsDone() != shape.height ? ROWS_UNAVAILABLE : saved;
+}
+
+// SavePicture into a file of the tool's own; throws Failure, naming out.
+void SaveInto(const FilterModule& module, const std::string& in, FileKind inKind,
+              const SavePlan& plan, const std::string& fileName, const PagePlacement& placement,
+              const std::string& out) {
+    const KernelErrorWatch watch;
+    const int32_t result = SavePicture(module, in, inKind, plan, fileName, placement);
+    if (result == ROWS_UNAVAILABLE) throw Failure(in + ": not every row was saved");
+    if (result != RESULT_OK) RefuseSave(result, out, placement.multiPage, watch);
 }
 
 uint64_t FileBytes(const std::string& path) {
@@ -188,9 +217,49 @@ SavePlan SmallestPlan(const FilterModule& module, const std::string& in, FileKin
     }
     const TempFile mapped(".iff");
     const TempFile unmapped(".iff");
-    SavePicture(module, in, inKind, plan, mapped.Path(), PagePlacement{}, in);
-    SavePicture(module, in, inKind, *plain, unmapped.Path(), PagePlacement{}, in);
+    SaveInto(module, in, inKind, plan, mapped.Path(), PagePlacement{}, in);
+    SaveInto(module, in, inKind, *plain, unmapped.Path(), PagePlacement{}, in);
     return FileBytes(unmapped.Path()) < FileBytes(mapped.Path()) ? *plain : plan;
+}
+
+void ConvertOnce(const FilterModule& module, const std::string& in, FileKind inKind,
+                 const std::string& out, const SavePlan& plan, const PagePlacement& placement,
+                 bool keepExisting) {
+    if (out == STANDARD_OUTPUT) {
+        // The module writes files by name; the finished file goes to standard output.
+        const TempFile file(".iff");
+        SaveInto(module, in, inKind, plan, file.Path(), placement, out);
+        CopyFileToStream(file.Path(), stdout, "standard output");
+        return;
+    }
+    // An existing multi-page file is edited in place, all or nothing; anything new is made
+    // under a temporary name. A new multi-page file never replaces one made meanwhile.
+    if (placement.multiPage && Exists(out)) {
+        const KernelErrorWatch watch;
+        std::optional<std::string> refusal;
+        const int32_t result =
+            RunGuardedEdit(out, EditOf(placement), placement.pageNumber, [&](const std::string& real) {
+                refusal = RefusalToEdit(real, out);
+                if (refusal) return EDIT_REFUSED;
+                return SavePicture(module, in, inKind, plan, real, placement);
+            });
+        if (refusal) throw Failure(*refusal);
+        if (result == ROWS_UNAVAILABLE) throw Failure(in + ": not every row was saved");
+        if (result != RESULT_OK) RefuseSave(result, out, true, watch);
+        return;
+    }
+    OutputFile file(out,
+                    placement.multiPage ? OutputFile::Mode::InPrivateFolder
+                                        : OutputFile::Mode::EmptyFile,
+                    placement.multiPage || keepExisting ? OutputFile::Existing::NoReplace
+                                                        : OutputFile::Existing::Replace);
+    SaveInto(module, in, inKind, plan, file.TempPath(), placement, out);
+    try {
+        file.Commit();
+    } catch (const TargetAppeared&) {
+        if (keepExisting) throw Failure(out + ": the file exists, and --no-clobber keeps it");
+        throw;
+    }
 }
 
 }  // namespace
@@ -199,23 +268,16 @@ void ConvertImageToIlbm(const FilterModule& module, const std::string& in, FileK
                         const std::string& out, std::optional<int> depth,
                         const PagePlacement& placement, bool keepExisting) {
     const SavePlan plan = SmallestPlan(module, in, inKind, depth);
-    if (out == "-") {
-        // The module writes files by name; the finished file goes to standard output.
-        const TempFile file(".iff");
-        SavePicture(module, in, inKind, plan, file.Path(), placement, out);
-        CopyFileToStream(file.Path(), stdout, "standard output");
-        return;
+    // A multi-page file that another command created meanwhile is edited instead.
+    constexpr int ATTEMPTS = 3;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            ConvertOnce(module, in, inKind, out, plan, placement, keepExisting);
+            return;
+        } catch (const TargetAppeared&) {
+            if (attempt == ATTEMPTS) throw Failure(out + ": another command keeps replacing it");
+        }
     }
-    // An existing multi-page file is edited in place (a failed edit leaves it as it was);
-    // anything new is made under a temporary name.
-    const bool editInPlace = placement.multiPage && access(out.c_str(), F_OK) == 0;
-    std::unique_ptr<OutputFile> file;
-    if (!editInPlace) {
-        file = std::make_unique<OutputFile>(
-            out, placement.multiPage ? OutputFile::Mode::NameOnly : OutputFile::Mode::EmptyFile);
-    }
-    SavePicture(module, in, inKind, plan, editInPlace ? out : file->TempPath(), placement, out);
-    if (file) file->Commit(!keepExisting);
 }
 
 }  // namespace tool

@@ -39,7 +39,7 @@ PageInfo DescribePage(const FilterModule& module, const std::string& path, uint3
                                    KERNEL_PERMISSION_READ));
     if (handle.Get() < 0) {
         const std::string reason = errno != 0 ? std::strerror(errno) : "unknown reason";
-        throw Failure(name + ": cannot open the file: " + reason);
+        throw Failure((name.empty() ? path : name) + ": cannot open the file: " + reason);
     }
     PageInfo info;
     InfoRequest request{};

@@ -15,9 +15,9 @@ struct PageInfo {
 };
 
 // Opens path with KernelOpen and asks fltInfo about pageNumber (0 and 1: the first page).
-// Throws Failure, naming name, when the file cannot be opened.
+// Throws Failure, naming name (by default path), when the file cannot be opened.
 PageInfo DescribePage(const FilterModule& module, const std::string& path, uint32_t pageNumber,
-                      const std::string& name);
+                      const std::string& name = "");
 
 std::string FormatName(int32_t format);
 std::string ColorOrderName(int32_t colorOrder);

@@ -134,6 +134,11 @@ std::string WhereFileEnds(const IffStructure& structure) {
 Reason SizeDisagreesWithFile(const IffStructure& structure) {
     const IffChunk& container = structure.container;
     if (const auto repair = PlanRepair(structure)) return repair->problem;
+    if (!container.cut && container.End() < structure.fileLength && IsChunkId(structure.tail)) {
+        return "a " + ShownId(structure.tail) + " chunk follows the " + ContainerName(container) +
+               " at byte " + Number(container.End()) + ", outside its size field (" +
+               Number(container.size) + "): a page whose append did not finish?";
+    }
     if (container.End() == structure.fileLength) return std::nullopt;
     if (container.cut) return WhereFileEnds(structure);
     if (container.End() == structure.fileLength + 1) {
@@ -275,7 +280,11 @@ std::optional<ContainerRepair> PlanRepair(const IffStructure& structure) {
             return repair;
         }
     }
-    if (container.cut || container.End() >= length) return std::nullopt;
+    // Padding (0x1A, zeros, blanks) never starts with a chunk id; a chunk there is data
+    // the container leaves out, such as a page whose append did not finish.
+    if (container.cut || container.End() >= length || IsChunkId(structure.tail)) {
+        return std::nullopt;
+    }
     repair.keepBytes = container.End();
     const uint64_t after = length - container.End();
     const char* what = cat ? "the pages" : "the picture";

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "tools/interruption.h"
 #include "tools/tool_errors.h"
 
 namespace tool {
@@ -35,9 +36,13 @@ TempFile::TempFile(const std::string& suffix) {
     }
     close(descriptor);
     path_ = name.data();
+    RegisterTemporary(path_);
 }
 
-TempFile::~TempFile() { unlink(path_.c_str()); }
+TempFile::~TempFile() {
+    unlink(path_.c_str());
+    ForgetTemporary(path_);
+}
 
 void CopyBytes(std::FILE* from, std::FILE* to, std::optional<uint64_t> count,
                const std::string& what) {

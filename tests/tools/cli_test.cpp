@@ -28,6 +28,7 @@ const CommandOptions COMMAND_OPTIONS[] = {
      {"--page", "--depth", "--multi-page", "--insert", "--replace", "--from", "--to",
       "--no-clobber", "--strict"}},
     {"delete", {}},
+    {"salvage", {}},
 };
 
 TEST(IlbmHelp, MainHelpNamesEveryCommandTheModuleSearchAndTheExitCodes) {
