@@ -55,7 +55,8 @@ PagePlacement PlacementOptions(const CommandLine& line) {
          {std::pair{"--insert", SAVE_PAGE_INSERT}, std::pair{"--replace", SAVE_PAGE_REPLACE}}) {
         if (const auto text = line.Value(option)) {
             placement.pageFlags = flag;
-            placement.pageNumber = static_cast<int32_t>(ParseNumber(*text, option, 1, INT32_MAX));
+            // 0 and numbers beyond the last page are refused with the file's page count.
+            placement.pageNumber = static_cast<int32_t>(ParseNumber(*text, option, 0, INT32_MAX));
         }
     }
     return placement;

@@ -13,6 +13,7 @@
 #include "tools/image_reader.h"
 #include "tools/interruption.h"
 #include "tools/output_file.h"
+#include "tools/page_info.h"
 #include "tools/page_source.h"
 #include "tools/progress.h"
 #include "tools/result_text.h"
@@ -222,6 +223,38 @@ SavePlan SmallestPlan(const FilterModule& module, const std::string& in, FileKin
     return FileBytes(unmapped.Path()) < FileBytes(mapped.Path()) ? *plain : plan;
 }
 
+std::string PagesText(int32_t count) {
+    return std::to_string(count) + (count == 1 ? " page" : " pages");
+}
+
+// Why placement's page number does not fit a file of pageCount pages; nothing when it
+// does. --insert one past the last page appends (the module's own rule).
+std::optional<std::string> MisplacedPage(const std::string& out, int32_t pageCount,
+                                         const PagePlacement& placement) {
+    const int32_t n = placement.pageNumber;
+    if (pageCount == 0 && placement.pageFlags == SAVE_PAGE_REPLACE) {
+        return out + " does not exist yet: there is no page " + std::to_string(n) + " to replace";
+    }
+    if (placement.pageFlags == SAVE_PAGE_REPLACE && (n < 1 || n > pageCount)) {
+        return out + " has " + PagesText(pageCount) + ": --replace takes a page from 1 to " +
+               std::to_string(pageCount) + ", not " + std::to_string(n);
+    }
+    if (placement.pageFlags == SAVE_PAGE_INSERT && (n < 1 || n > pageCount + 1)) {
+        return out + (pageCount == 0 ? " does not exist yet" : " has " + PagesText(pageCount)) +
+               ": --insert takes a place from 1 to " + std::to_string(pageCount + 1) + ", not " +
+               std::to_string(n);
+    }
+    return std::nullopt;
+}
+
+// The pages of a multi-page file, or nothing when the module does not read it as one
+// (the edit then answers for itself).
+std::optional<int32_t> PageCountOf(const FilterModule& module, const std::string& path) {
+    const PageInfo info = DescribePage(module, path, 1);
+    if (info.result != RESULT_OK || info.fields.format != FORMAT_ILBM_CAT) return std::nullopt;
+    return info.fields.pageCount;
+}
+
 void ConvertOnce(const FilterModule& module, const std::string& in, FileKind inKind,
                  const std::string& out, const SavePlan& plan, const PagePlacement& placement,
                  bool keepExisting) {
@@ -240,6 +273,9 @@ void ConvertOnce(const FilterModule& module, const std::string& in, FileKind inK
         const int32_t result =
             RunGuardedEdit(out, EditOf(placement), placement.pageNumber, [&](const std::string& real) {
                 refusal = RefusalToEdit(real, out);
+                if (const std::optional<int32_t> count = PageCountOf(module, real); count && !refusal) {
+                    refusal = MisplacedPage(out, *count, placement);
+                }
                 if (refusal) return EDIT_REFUSED;
                 return SavePicture(module, in, inKind, plan, real, placement);
             });
@@ -248,6 +284,7 @@ void ConvertOnce(const FilterModule& module, const std::string& in, FileKind inK
         if (result != RESULT_OK) RefuseSave(result, out, true, watch);
         return;
     }
+    if (const auto refusal = MisplacedPage(out, 0, placement)) throw Failure(*refusal);
     OutputFile file(out,
                     placement.multiPage ? OutputFile::Mode::InPrivateFolder
                                         : OutputFile::Mode::EmptyFile,

@@ -91,7 +91,7 @@ TEST(IlbmUsage, BadCommandLinesExitWith2AndSayWhy) {
         {{"convert", "a.png", "b.iff", "--insert", "1", "--replace", "2"},
          "cannot be given together"},
         {{"convert", "a.png", "b.iff", "--replace", "-1"},
-         "--replace must be a whole number from 1"},
+         "--replace must be a whole number from 0"},
         {{"convert", "a.iff", "-"}, "give --to KIND for standard output"},
         {{"convert", "a.iff", "b.out"}, "give --to KIND"},
         {{"convert", "a.iff", "b.png", "--to", "gif"}, "--to must be ilbm, png, ppm, pgm or pam"},

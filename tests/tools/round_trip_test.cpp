@@ -245,7 +245,7 @@ TEST(IlbmMultiPage, PagesAreAppendedInsertedReplacedAndDeletedWithTheirPixels) {
         {{"insert", "2", "3"}, {0, 3, 1, 2}},
         {{"replace", "3", "4"}, {0, 3, 4, 2}},
         {{"replace", "1", "1"}, {1, 3, 4, 2}},
-        {{"insert", "9", "0"}, {1, 3, 4, 2, 0}},
+        {{"insert", "5", "0"}, {1, 3, 4, 2, 0}},  // one past the last page: appended
         {{"delete", "1"}, {3, 4, 2, 0}},
         {{"delete", "4"}, {3, 4, 2}},
     };
