@@ -32,7 +32,7 @@ const IffStructure& IlbmInput::Structure() {
 }
 
 PageInfo IlbmInput::Describe(const FilterModule& module, uint32_t pageNumber) {
-    const PageInfo info = DescribePage(module, ReadPath(), pageNumber, name_);
+    const PageInfo info = ReadPageInfo(module, ReadPath(), pageNumber, name_);
     if (info.result == RESULT_OK || repaired_) return info;
     const std::optional<ContainerRepair> repair = PlanRepair(Structure());
     if (!repair) return info;
@@ -42,7 +42,7 @@ PageInfo IlbmInput::Describe(const FilterModule& module, uint32_t pageNumber) {
     }
     auto copy = std::make_unique<TempFile>(".iff");
     WriteRepairedCopy(ReadPath(), *repair, copy->Path());
-    const PageInfo again = DescribePage(module, copy->Path(), pageNumber, name_);
+    const PageInfo again = ReadPageInfo(module, copy->Path(), pageNumber, name_);
     repaired_ = std::move(copy);
     structure_.reset();
     if (again.result == RESULT_OK) std::cerr << "ilbm: warning: " << name_ << ": " << repair->ignored << "\n";

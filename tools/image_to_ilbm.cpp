@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "frame/format_info.h"
 #include "frame/result_codes.h"
 #include "tools/edit_check.h"
 #include "tools/guarded_edit.h"
@@ -182,7 +183,7 @@ int32_t SavePicture(const FilterModule& module, const std::string& in, FileKind 
     session.plan = &plan;
     session.source = &source;
     session.progress = &progress;
-    session.stride = HostStride(shape.width, plan.depth);
+    session.stride = static_cast<size_t>(HostStride(plan.depth, shape.width));
     const int32_t saved = SaveRows(module, session, shape, fileName, placement);
     return saved == RESULT_OK && source.RowsDone() != shape.height ? ROWS_UNAVAILABLE : saved;
 }
@@ -250,7 +251,7 @@ std::optional<std::string> MisplacedPage(const std::string& out, int32_t pageCou
 // The pages of a multi-page file, or nothing when the module does not read it as one
 // (the edit then answers for itself).
 std::optional<int32_t> PageCountOf(const FilterModule& module, const std::string& path) {
-    const PageInfo info = DescribePage(module, path, 1);
+    const PageInfo info = ReadPageInfo(module, path, 1);
     if (info.result != RESULT_OK || info.fields.format != FORMAT_ILBM_CAT) return std::nullopt;
     return info.fields.pageCount;
 }

@@ -32,7 +32,7 @@ private:
 
 }  // namespace
 
-PageInfo DescribePage(const FilterModule& module, const std::string& path, uint32_t pageNumber,
+PageInfo ReadPageInfo(const FilterModule& module, const std::string& path, uint32_t pageNumber,
                       const std::string& name) {
     errno = 0;
     KernelHandle handle(KernelOpen(path.c_str(), KERNEL_OPEN_BINARY | KERNEL_OPEN_READ_ONLY,

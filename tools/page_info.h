@@ -16,7 +16,7 @@ struct PageInfo {
 
 // Opens path with KernelOpen and asks fltInfo about pageNumber (0 and 1: the first page).
 // Throws Failure, naming name (by default path), when the file cannot be opened.
-PageInfo DescribePage(const FilterModule& module, const std::string& path, uint32_t pageNumber,
+PageInfo ReadPageInfo(const FilterModule& module, const std::string& path, uint32_t pageNumber,
                       const std::string& name = "");
 
 std::string FormatName(int32_t format);

@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, KernelSeekTest,
                                            SeekCase{0, 3, -1},
                                            SeekCase{0, -1, -1}));
 
-TEST(KernelHandles, OperationsOnAHandleNotOpenAnswerMinusOne) {
+TEST(KernelHandles, OperationsOnAHandleNotOpenFail) {
     test::TempDir dir;
     const std::string path = dir.Write("file", Text("abc"));
     const int32_t handle = KernelOpen(path.c_str(), UPDATE, KERNEL_PERMISSION_WRITE);

@@ -10,13 +10,14 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/ilbm lib/libilbmfilter.so lib/libpxkernel.so share/man/man1/ilbm.1 \
             include/ilbm-filter/host/host_records.h include/ilbm-filter/host/kernel.h \
-            include/ilbm-filter/frame/result_codes.h; do
+            include/ilbm-filter/frame/result_codes.h include/ilbm-filter/frame/filter_api.h; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file" >&2; exit 1; }
 done
 env -u ILBM_MODULE "$prefix/bin/ilbm" convert "$example" "$prefix/installed.png"
 ILBM_MODULE= "$built" convert "$example" "$prefix/built.png"
 cmp "$prefix/installed.png" "$prefix/built.png"
 cat > "$prefix/host.cpp" <<'CPP'
+#include "frame/filter_api.h"
 #include "frame/result_codes.h"
 #include "host/kernel.h"
 int main() { return sizeof(InfoRequest) > 0 && RESULT_OK == 1 ? 0 : 1; }
