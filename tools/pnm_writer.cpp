@@ -1,4 +1,5 @@
 // Binary PPM (P6), PGM (P5) and PAM (P7) output, one row at a time.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 namespace tool {
 
 namespace {
+
+constexpr size_t PALETTE_ENTRIES = 256;
+constexpr size_t ENTRY_BYTES = 4;
 
 bool IsGrey(const ImageShape& shape) {
     return shape.kind == PixelKind::Grey ||
@@ -48,6 +52,7 @@ public:
     }
 
     void WriteRow(const uint8_t* row) override {
+        if (SamplesAsTheyCome()) return Put(row, row_.size());
         switch (shape_.kind) {
             case PixelKind::Indexed: ExpandPalette(row); break;
             case PixelKind::Grey: SpreadSamples(row, SampleBytes(shape_), 1); break;
@@ -60,6 +65,13 @@ public:
     void Finish() override {}
 
 private:
+    // Rows the file takes as they are, without a copy.
+    bool SamplesAsTheyCome() const {
+        return (shape_.kind == PixelKind::Rgb && channels_ == 3) ||
+               (shape_.kind == PixelKind::Rgba && channels_ == 4) ||
+               (shape_.kind == PixelKind::Grey && channels_ == 1);
+    }
+
     std::string Header(FileKind kind) const {
         const std::string size = std::to_string(shape_.width) + " " + std::to_string(shape_.height);
         const std::string maxValue = std::to_string(MaxValue(shape_));
@@ -72,15 +84,19 @@ private:
     }
 
     // The file's samples of each palette entry, so that a row is a copy per pixel; a grey
-    // file takes the red sample of a grey colour.
+    // file takes the red sample of a grey colour. Colour entries take 4 bytes, so that a
+    // pixel is one store (the stores overlap by a byte, the last pixel is copied alone).
     void PrepareEntries() {
-        for (const Rgb& color : shape_.palette) {
+        entrySamples_.assign(PALETTE_ENTRIES * ENTRY_BYTES, 0);
+        const size_t count = std::min(shape_.palette.size(), PALETTE_ENTRIES);
+        for (size_t i = 0; i < count; ++i) {
+            const Rgb& color = shape_.palette[i];
             const uint8_t samples[3] = {color.red, color.green, color.blue};
-            entrySamples_.insert(entrySamples_.end(), samples, samples + (channels_ == 1 ? 1 : 3));
+            std::memcpy(&entrySamples_[i * (channels_ == 1 ? 1 : ENTRY_BYTES)], samples,
+                        channels_ == 1 ? 1 : 3);
         }
     }
 
-    // Copies of a fixed size, which the compiler turns into plain moves.
     void ExpandPalette(const uint8_t* row) {
         uint8_t* out = row_.data();
         const uint8_t* entries = entrySamples_.data();
@@ -88,7 +104,11 @@ private:
             for (uint32_t x = 0; x < shape_.width; ++x) out[x] = entries[row[x]];
             return;
         }
-        for (uint32_t x = 0; x < shape_.width; ++x, out += 3) std::memcpy(out, entries + row[x] * 3, 3);
+        const uint32_t last = shape_.width - 1;
+        for (uint32_t x = 0; x < last; ++x) {
+            std::memcpy(out + size_t{3} * x, entries + size_t{row[x]} * ENTRY_BYTES, ENTRY_BYTES);
+        }
+        std::memcpy(out + size_t{3} * last, entries + size_t{row[last]} * ENTRY_BYTES, 3);
     }
 
     // Pixels of inChannels samples (of sampleBytes each) into the file's channels: grey
