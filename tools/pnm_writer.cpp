@@ -1,9 +1,11 @@
-// Binary PPM (P6), PGM (P5) and PAM (P7) output, one row at a time.
+// Binary PPM (P6), PGM (P5) and PAM (P7) output, one row at a time; a second thread
+// writes the file (background_writer.h).
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tools/background_writer.h"
 #include "tools/image_writer.h"
 #include "tools/tool_errors.h"
 
@@ -44,7 +46,7 @@ unsigned MaxValue(const ImageShape& shape) {
 class PnmWriter : public ImageWriter {
 public:
     PnmWriter(std::FILE* file, FileKind kind, const ImageShape& shape, const std::string& path)
-        : file_(file), shape_(shape), path_(path), channels_(FileChannels(kind, shape)) {
+        : output_(file), shape_(shape), path_(path), channels_(FileChannels(kind, shape)) {
         row_.resize(size_t{shape.width} * channels_ * SampleBytes(shape));
         if (shape.kind == PixelKind::Indexed) PrepareEntries();
         const std::string header = Header(kind);
@@ -62,7 +64,9 @@ public:
         Put(row_.data(), row_.size());
     }
 
-    void Finish() override {}
+    void Finish() override {
+        if (!output_.Finish()) throw Failure(path_ + ": cannot write the file");
+    }
 
 private:
     // Rows the file takes as they are, without a copy.
@@ -130,12 +134,12 @@ private:
     }
 
     void Put(const void* data, size_t size) {
-        if (std::fwrite(data, 1, size, file_) != size) {
+        if (!output_.Put(data, size)) {
             throw Failure(path_ + ": cannot write the file");
         }
     }
 
-    std::FILE* file_;
+    BackgroundWriter output_;
     ImageShape shape_;
     std::string path_;
     int channels_;
