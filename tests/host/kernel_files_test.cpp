@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -324,6 +326,22 @@ TEST(KernelHandles, BytesWrittenThroughOneHandleReadThroughAnotherAfterASeek) {
     EXPECT_EQ(Read(reader, 4), "newa");
     EXPECT_EQ(KernelClose(reader), 0);
     EXPECT_EQ(KernelClose(writer), 0);
+}
+
+// A pipe is read as its bytes come, through no buffer, and refuses every seek.
+TEST(KernelHandles, AFileThatCannotSeekIsReadAsItComesAndRefusesSeeks) {
+    test::TempDir dir;
+    const std::string path = dir.File("pipe");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(path, std::ios::binary) << "abcdef"; });
+    const int32_t handle = KernelOpen(path.c_str(), LOAD, KERNEL_PERMISSION_READ);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(Read(handle, 2), "ab");
+    EXPECT_EQ(KernelSeek(handle, -2, KERNEL_SEEK_CURRENT), -1);
+    EXPECT_EQ(KernelSeek(handle, 0, KERNEL_SEEK_START), -1);
+    writer.join();
+    EXPECT_EQ(Read(handle, 10), "cdef");
+    EXPECT_EQ(KernelClose(handle), 0);
 }
 
 TEST(KernelHandles, OperationsOnAHandleNotOpenAnswerMinusOne) {
