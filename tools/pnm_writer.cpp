@@ -1,6 +1,7 @@
 // Binary PPM (P6), PGM (P5) and PAM (P7) output, one row at a time; a second thread
 // writes the file (background_writer.h).
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,11 +109,25 @@ private:
             for (uint32_t x = 0; x < shape_.width; ++x) out[x] = entries[row[x]];
             return;
         }
+        uint32_t x = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Two pixels a store, while the store's 2 spare bytes stay in the row.
+            for (; x + 3 <= shape_.width; x += 2) {
+                const uint64_t pair = uint64_t{EntryWord(row[x])} | uint64_t{EntryWord(row[x + 1])} << 24;
+                std::memcpy(out + size_t{3} * x, &pair, sizeof pair);
+            }
+        }
         const uint32_t last = shape_.width - 1;
-        for (uint32_t x = 0; x < last; ++x) {
+        for (; x < last; ++x) {
             std::memcpy(out + size_t{3} * x, entries + size_t{row[x]} * ENTRY_BYTES, ENTRY_BYTES);
         }
         std::memcpy(out + size_t{3} * last, entries + size_t{row[last]} * ENTRY_BYTES, 3);
+    }
+
+    uint32_t EntryWord(uint8_t index) const {
+        uint32_t word;
+        std::memcpy(&word, entrySamples_.data() + size_t{index} * ENTRY_BYTES, sizeof word);
+        return word;
     }
 
     // Pixels of inChannels samples (of sampleBytes each) into the file's channels: grey

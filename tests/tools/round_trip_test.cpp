@@ -20,6 +20,7 @@ constexpr uint32_t WIDTHS[] = {1, 15, 16, 17, 31, 33, 100};
 int PngDepthFor(int bits) { return bits <= 1 ? 1 : bits <= 2 ? 2 : bits <= 4 ? 4 : 8; }
 
 TEST(IlbmRoundTrip, IndexedPngAtEveryDepthAndWidthComesBackWithItsPaletteAndPixels) {
+    // PPM too: palette entries expanded a pair of pixels at a time, and the row's tail.
     TempDir dir;
     std::mt19937 random(1);
     for (int depth = 1; depth <= 8; ++depth) {
@@ -35,6 +36,8 @@ TEST(IlbmRoundTrip, IndexedPngAtEveryDepthAndWidthComesBackWithItsPaletteAndPixe
             EXPECT_EQ(facts.colorType, PNG_COLOR_TYPE_PALETTE);
             EXPECT_EQ(facts.paletteSize, 1 << depth);
             EXPECT_EQ(facts.bitDepth, PngDepthFor(depth));
+            ASSERT_TRUE(Convert(dir.File("page.iff"), dir.File("back.ppm")));
+            EXPECT_TRUE(SamePixels(ToRgb(source), ReadPnm(dir.File("back.ppm"))));
         }
     }
 }
