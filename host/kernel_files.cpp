@@ -47,11 +47,12 @@ int32_t FileOpen(const char* fileName, int32_t flags, int32_t /*permission*/) {
     // The permission would only choose a created file's mode, which is always the
     // ordinary one (0666 less the umask): a write-only file could not be read back.
     if (fileName == nullptr || fileName[0] == '\0' || !IsSupportedOpen(flags)) return -1;
-    const OsHandle file = os_files::OsOpen(fileName, OpenMode(flags));
+    const os_files::OsOpenMode mode = OpenMode(flags);
+    const OsHandle file = os_files::OsOpen(fileName, mode);
     if (file == OS_NO_HANDLE) return -1;
     std::shared_ptr<OpenFile> open;
     try {
-        open = std::make_shared<OpenFile>(file);
+        open = std::make_shared<OpenFile>(file, os_files::OsCountsBytes(file, mode));
     } catch (const std::bad_alloc&) {
         os_files::OsClose(file);
         return -1;

@@ -24,11 +24,9 @@ int32_t TransferResult(uint32_t moved) { return moved > 0 ? static_cast<int32_t>
 
 }  // namespace
 
-OpenFile::OpenFile(os_files::OsHandle file) : file_(file) {
-    // A file that cannot tell its position (a pipe) could not take a read-ahead back.
-    filePosition_ = os_files::OsSeek(file_, 0, OsOrigin::Current);
-    seekable_ = filePosition_ >= 0;
-}
+// A file just opened is at its start.
+OpenFile::OpenFile(os_files::OsHandle file, bool buffered)
+    : file_(file), buffered_(buffered), filePosition_(buffered ? 0 : -1) {}
 
 OpenFile::~OpenFile() {
     if (file_ != OS_NO_HANDLE) os_files::OsClose(file_);
@@ -106,9 +104,10 @@ int32_t OpenFile::Seek(int32_t offset, int32_t origin) {
 
 // The handle's position; asks the system when it is not known (never while buffered).
 int64_t OpenFile::Position() {
-    if (filePosition_ < 0) filePosition_ = os_files::OsSeek(file_, 0, OsOrigin::Current);
-    if (filePosition_ < 0) return -1;
-    return filePosition_ - (length_ - cursor_);
+    if (filePosition_ >= 0) return filePosition_ - (length_ - cursor_);
+    const int64_t position = os_files::OsSeek(file_, 0, OsOrigin::Current);
+    if (buffered_) filePosition_ = position;
+    return position;
 }
 
 // A move within the buffer moves no bytes and makes no call.
@@ -123,10 +122,9 @@ bool OpenFile::MoveTo(int64_t target) {
 
 bool OpenFile::SeekFile(int64_t target) {
     DropBuffer();
-    filePosition_ = os_files::OsSeek(file_, target, OsOrigin::Start);
-    if (filePosition_ == target) return true;
-    filePosition_ = -1;
-    return false;
+    const bool moved = os_files::OsSeek(file_, target, OsOrigin::Start) == target;
+    filePosition_ = buffered_ && moved ? target : -1;
+    return moved;
 }
 
 // Before a write or a truncation: the file's position where the handle's is, and no
@@ -194,7 +192,7 @@ void OpenFile::KeepTail(const uint8_t* bytes, uint32_t count) {
 // Whether reads can go through the buffer: a seekable file whose position is known
 // and whose buffer could be had.
 bool OpenFile::HaveBuffer() {
-    if (!seekable_ || Position() < 0) return false;
+    if (!buffered_ || Position() < 0) return false;
     if (buffer_ == nullptr) buffer_.reset(static_cast<uint8_t*>(std::malloc(BUFFER_BYTES)));
     return buffer_ != nullptr;
 }

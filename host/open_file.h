@@ -20,7 +20,9 @@ namespace kernel_core {
 
 class OpenFile {
 public:
-    explicit OpenFile(os_files::OsHandle file);
+    // buffered: whether the file's position moves by the bytes moved (OsCountsBytes);
+    // other files are read, written and sought as they are, each call a system call.
+    OpenFile(os_files::OsHandle file, bool buffered);
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     ~OpenFile();
@@ -49,16 +51,16 @@ private:
 
     std::mutex mutex_;
     os_files::OsHandle file_;
-    // The system's position in the file, -1 while unknown (after an error, or for a
-    // file that cannot seek, which is never buffered).
-    int64_t filePosition_ = -1;
-    bool seekable_ = false;
-    // buffer_ holds the length_ bytes just before filePosition_; the handle's position
-    // is cursor_ bytes into them.
+    bool buffered_;
+    // The system's position in the file, -1 while unknown (after an error, and always
+    // for a file not buffered).
+    int64_t filePosition_;
     // From the C heap: the kernel's memory, apart from what the module allocates.
     struct FreeBuffer {
         void operator()(uint8_t* bytes) const;
     };
+    // buffer_ holds the length_ bytes just before filePosition_; the handle's position
+    // is cursor_ bytes into them.
     std::unique_ptr<uint8_t[], FreeBuffer> buffer_;
     uint32_t length_ = 0;
     uint32_t cursor_ = 0;

@@ -7,6 +7,7 @@
 
 #include "frame/result_codes.h"
 #include "host/kernel.h"
+#include "tools/file_lock.h"
 #include "tools/image_writer.h"
 #include "tools/output_file.h"
 #include "tools/page_info.h"
@@ -119,6 +120,7 @@ void LoadPage(const FilterModule& module, LoadSession& session, const HostFileIn
 
 void ConvertIlbmToImage(const FilterModule& module, const std::string& in, const std::string& out,
                         FileKind outKind, uint32_t page) {
+    const FileLock lock(in, FileLock::Purpose::Read);
     const PageInfo info = DescribePage(module, in, page);
     RequireDescribed(info, in, page);
     const auto width = static_cast<uint32_t>(info.fields.width);

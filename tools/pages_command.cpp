@@ -4,6 +4,7 @@
 #include "frame/result_codes.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/file_lock.h"
 #include "tools/page_info.h"
 #include "tools/result_text.h"
 #include "tools/tool_errors.h"
@@ -15,6 +16,7 @@ int RunPages(const Words& words) {
     line.ExpectPositional(1, "FILE");
     const std::string& path = line.Positional()[0];
 
+    const FileLock lock(path, FileLock::Purpose::Read);
     const FilterModule module;
     const PageInfo first = DescribePage(module, path, 1);
     if (first.result != RESULT_OK) throw Failure(path + ": " + ResultText(first.result));

@@ -26,6 +26,7 @@ const CommandOptions COMMAND_OPTIONS[] = {
     {"pages", {}},
     {"convert", {"--page", "--depth", "--multi-page", "--insert", "--replace"}},
     {"delete", {}},
+    {"salvage", {}},
 };
 
 TEST(IlbmHelp, MainHelpNamesEveryCommandTheModuleSearchAndTheExitCodes) {
