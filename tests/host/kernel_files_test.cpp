@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
+#include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -414,6 +416,37 @@ TEST(KernelHandles, TableIsSafeFromSeveralThreads) {
 }
 
 
+
+// Threads reading one handle at once: each read is whole, takes the next bytes of the
+// file, and between them they read every byte once.
+TEST(KernelHandles, ThreadsSharingAHandleReadEachPartOnce) {
+    test::TempDir dir;
+    constexpr uint32_t WORDS = 300'000;  // more than the handle's buffer holds
+    constexpr uint32_t CHUNK_WORDS = 1000;
+    Bytes content(size_t{WORDS} * 4);
+    for (uint32_t word = 0; word < WORDS; ++word) std::memcpy(&content[size_t{word} * 4], &word, 4);
+    const std::string path = dir.Write("file", content);
+    const int32_t handle = KernelOpen(path.c_str(), LOAD, KERNEL_PERMISSION_READ);
+    ASSERT_GE(handle, 0);
+    std::vector<int> seen(WORDS / CHUNK_WORDS, 0);
+    std::mutex seenMutex;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            std::vector<uint32_t> chunk(CHUNK_WORDS);
+            while (KernelRead(handle, chunk.data(), CHUNK_WORDS * 4) == int32_t(CHUNK_WORDS * 4)) {
+                bool whole = chunk[0] % CHUNK_WORDS == 0;
+                for (uint32_t i = 1; i < CHUNK_WORDS; ++i) whole = whole && chunk[i] == chunk[0] + i;
+                const std::lock_guard<std::mutex> lock(seenMutex);
+                ++seen[whole ? chunk[0] / CHUNK_WORDS : 0];
+                if (!whole) ++seen[0];  // a torn read shows as a part seen twice
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(seen, std::vector<int>(WORDS / CHUNK_WORDS, 1));
+    EXPECT_EQ(KernelClose(handle), 0);
+}
 
 // Hosts put a failed call's cause in words; the thread's error stays until another call fails.
 TEST(KernelLastError, KeepsTheSystemErrorOfTheThreadsLastFailedCall) {
