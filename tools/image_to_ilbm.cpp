@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "frame/format_info.h"
 #include "frame/result_codes.h"
 #include "tools/guarded_edit.h"
 #include "tools/image_reader.h"
@@ -175,7 +176,7 @@ void ConvertOnce(const FilterModule& module, const std::string& in, FileKind inK
     session.plan = &plan;
     session.source = &source;
     session.progress = &progress;
-    session.stride = HostStride(shape.width, plan.depth);
+    session.stride = static_cast<size_t>(HostStride(plan.depth, shape.width));
 
     // An existing multi-page file is edited in place, all or nothing; anything new is made
     // under a temporary name. A new multi-page file never replaces one made meanwhile.

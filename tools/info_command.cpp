@@ -22,7 +22,7 @@ int RunInfo(const Words& words) {
 
     const FileLock lock(path, FileLock::Purpose::Read);
     const FilterModule module;
-    const PageInfo info = DescribePage(module, path, page);
+    const PageInfo info = ReadPageInfo(module, path, page);
     try {
         RequireDescribed(info, path, page);
     } catch (const Failure& failure) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/format_info.h"
 #include "frame/result_codes.h"
 #include "host/kernel.h"
 #include "tools/command_line.h"
@@ -107,7 +108,7 @@ int32_t DiscardRows(void* context, HostBitmap*, uint8_t*, uint32_t, int32_t, int
 // The page in probe loads whole through the module: its description, then every row.
 // Answers the module's result, RESULT_OK when it does.
 int32_t LoadsWhole(const FilterModule& module, const std::string& probe, PageInfo& info) {
-    info = DescribePage(module, probe, 1);
+    info = ReadPageInfo(module, probe, 1);
     if (info.result != RESULT_OK) return info.result;
     HostBitmap bitmap{};
     bitmap.structSize = sizeof bitmap;
@@ -115,7 +116,7 @@ int32_t LoadsWhole(const FilterModule& module, const std::string& probe, PageInf
     bitmap.height = info.fields.height;
     bitmap.bitsPerPixel = info.fields.bitsPerPixel;
     bitmap.bytesPerLine = static_cast<int32_t>(
-        HostStride(static_cast<uint32_t>(info.fields.width), info.fields.bitsPerPixel));
+        HostStride(info.fields.bitsPerPixel, static_cast<uint32_t>(info.fields.width)));
     int64_t rows = 0;
     LoadRequest request{};
     request.fileName = probe.c_str();
@@ -402,7 +403,7 @@ int RunSalvage(const Words& words) {
     if (kept.empty()) throw Failure(damaged + ": no intact page found; nothing written");
     WriteAlbum(file, kept, album.Stream(), out);
     album.CloseStream();
-    const PageInfo check = DescribePage(module, album.TempPath(), 1);
+    const PageInfo check = ReadPageInfo(module, album.TempPath(), 1);
     if (check.result != RESULT_OK || check.fields.pageCount != static_cast<int32_t>(kept.size())) {
         throw Failure(out + ": the new file does not read back: " + ResultText(check.result));
     }

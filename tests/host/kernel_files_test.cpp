@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <fstream>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -346,7 +346,7 @@ TEST(KernelHandles, AFileThatCannotSeekIsReadAsItComesAndRefusesSeeks) {
     EXPECT_EQ(KernelClose(handle), 0);
 }
 
-TEST(KernelHandles, OperationsOnAHandleNotOpenAnswerMinusOne) {
+TEST(KernelHandles, OperationsOnAHandleNotOpenFail) {
     test::TempDir dir;
     const std::string path = dir.Write("file", Text("abc"));
     const int32_t handle = KernelOpen(path.c_str(), UPDATE, KERNEL_PERMISSION_WRITE);

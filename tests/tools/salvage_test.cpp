@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_program.h"
 #include "tests/tools/test_pictures.h"
@@ -155,6 +156,7 @@ TEST_F(Salvage, ADeleteStoppedAtAnyPieceOfItsMoveKeepsEveryPageNotBeingRemoved) 
 }
 
 TEST_F(Salvage, SampleFilesOfOtherWritersGiveTheirPages) {
+    SKIP_WITHOUT_SAMPLES();
     struct Case {
         const char* sample;
         size_t pages;
