@@ -1,13 +1,17 @@
 // PNG output through libpng, one row at a time. libpng reports errors by longjmp, so
 // every call into it goes through Guarded, whose frame holds nothing to destroy.
+// Pictures of byte samples get their image data from PngImageData (filtered here,
+// compressed on other threads); libpng writes the chunks around it.
 #include <png.h>
 
 #include <csetjmp>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/image_writer.h"
 #include "tools/png_errors.h"
+#include "tools/png_image_data.h"
 #include "tools/tool_errors.h"
 
 namespace tool {
@@ -44,13 +48,19 @@ public:
         if (handles_.info == nullptr) Fail();
         info_ = handles_.info;
         if (!WriteHeader(file, shape)) Fail();
+        if (HasByteSamples(shape)) StartImageData(shape);
     }
 
     void WriteRow(const uint8_t* row) override {
+        if (imageData_ != nullptr) return imageData_->AddRow(row);
         if (!Guarded(png_, [&] { png_write_row(png_, row); })) Fail();
     }
 
     void Finish() override {
+        if (imageData_ != nullptr) {
+            imageData_->Finish();
+            return WriteChunk("IEND", nullptr, 0);
+        }
         if (!Guarded(png_, [&] { png_write_end(png_, nullptr); })) Fail();
     }
 
@@ -75,6 +85,25 @@ private:
             // Rows come with one byte per index or grey value; libpng packs them.
             if (depth < 8) png_set_packing(png_);
         });
+    }
+
+    static bool HasByteSamples(const ImageShape& shape) {
+        if (shape.kind == PixelKind::Indexed) return PngDepthFor(shape.bitDepth) == 8;
+        return shape.kind != PixelKind::Grey || shape.bitDepth == 8;
+    }
+
+    void StartImageData(const ImageShape& shape) {
+        const size_t pixelBytes = RowBytes(shape) / shape.width;
+        // libpng's choice: no filter for a palette, the best of five per row otherwise.
+        const bool adaptive = shape.kind != PixelKind::Indexed;
+        imageData_ = std::make_unique<PngImageData>(
+            RowBytes(shape), pixelBytes, adaptive,
+            [this](const uint8_t* bytes, size_t count) { WriteChunk("IDAT", bytes, count); });
+    }
+
+    void WriteChunk(const char* name, const uint8_t* bytes, size_t count) {
+        const auto* type = reinterpret_cast<png_const_bytep>(name);
+        if (!Guarded(png_, [&] { png_write_chunk(png_, type, bytes, count); })) Fail();
     }
 
     void SetPalette(const ImageShape& shape) {
@@ -116,6 +145,7 @@ private:
     PngWriteHandles handles_;
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
+    std::unique_ptr<PngImageData> imageData_;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@ constexpr uint32_t WIDTHS[] = {1, 15, 16, 17, 31, 33, 100};
 int PngDepthFor(int bits) { return bits <= 1 ? 1 : bits <= 2 ? 2 : bits <= 4 ? 4 : 8; }
 
 TEST(IlbmRoundTrip, IndexedPngAtEveryDepthAndWidthComesBackWithItsPaletteAndPixels) {
+    // PPM too: palette entries expanded a pair of pixels at a time, and the row's tail.
     TempDir dir;
     std::mt19937 random(1);
     for (int depth = 1; depth <= 8; ++depth) {
@@ -35,6 +36,8 @@ TEST(IlbmRoundTrip, IndexedPngAtEveryDepthAndWidthComesBackWithItsPaletteAndPixe
             EXPECT_EQ(facts.colorType, PNG_COLOR_TYPE_PALETTE);
             EXPECT_EQ(facts.paletteSize, 1 << depth);
             EXPECT_EQ(facts.bitDepth, PngDepthFor(depth));
+            ASSERT_TRUE(Convert(dir.File("page.iff"), dir.File("back.ppm")));
+            EXPECT_TRUE(SamePixels(ToRgb(source), ReadPnm(dir.File("back.ppm"))));
         }
     }
 }
@@ -55,6 +58,40 @@ TEST(IlbmRoundTrip, TrueColourAtEveryWidthComesBackExactly) {
             EXPECT_TRUE(SamePixels(ToRgb(source), read)) << back;
         }
     }
+}
+
+// Smooth gradients broken by rows of noise, so that rows take every filter type.
+void PaintGradientsAndNoise(SamplePicture& picture, std::mt19937& random) {
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            for (int c = 0; c < picture.channels; ++c) {
+                const size_t at = (size_t(y) * picture.width + x) * size_t(picture.channels) + size_t(c);
+                const bool noise = y % 37 == 5 || (x / 64) % 9 == uint32_t(c);
+                picture.samples[at] = uint16_t(noise ? random() % 256 : (x * (c + 1) + y * 3) % 256);
+            }
+        }
+    }
+}
+
+// Pictures of several megabytes, whose image data is compressed in strips on several
+// threads: libpng reads them back (checking each chunk and the zlib stream) exactly.
+TEST(IlbmRoundTrip, PicturesOfManyStripsComeBackExactly) {
+    TempDir dir;
+    std::mt19937 random(3);
+    for (const int channels : {1, 3, 4}) {
+        SCOPED_TRACE("channels " + std::to_string(channels));
+        SamplePicture source = RandomSamples(1501, 700, channels, 8, random);
+        PaintGradientsAndNoise(source, random);
+        WriteSamplePng(dir.File("in.png"), source);
+        ASSERT_TRUE(Convert(dir.File("in.png"), dir.File("page.iff")));
+        ASSERT_TRUE(Convert(dir.File("page.iff"), dir.File("back.png")));
+        EXPECT_TRUE(SamePixels(ToRgb(source), ReadPng(dir.File("back.png"))));
+    }
+    const IndexedPicture indexed = RandomIndexed(3000, 1200, 8, random);
+    WriteIndexedPng(dir.File("in.png"), indexed);
+    ASSERT_TRUE(Convert(dir.File("in.png"), dir.File("page.iff")));
+    ASSERT_TRUE(Convert(dir.File("page.iff"), dir.File("back.png")));
+    EXPECT_TRUE(SamePixels(ToRgb(indexed), ReadPng(dir.File("back.png"))));
 }
 
 // A source picture in some file form, the options of its conversion, the depth the page
