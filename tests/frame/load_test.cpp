@@ -1,6 +1,9 @@
 // fltLoad: the rows, flags and palette a host receives, on built files and on
 // real files made by other programs.
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <io.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -48,8 +51,13 @@ std::vector<std::vector<uint32_t>> CountingPixels(int width, int height, int pla
 // The number of descriptors this process holds open.
 size_t OpenDescriptors() {
     size_t count = 0;
+#if defined(_WIN32)
+    // The C runtime's descriptors, through which the kernel opens files.
+    for (int fd = 0; fd < 2048; ++fd) count += _get_osfhandle(fd) != -1 ? 1 : 0;
+#else
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
         ++count;
+#endif
     return count;
 }
 

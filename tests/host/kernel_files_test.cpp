@@ -129,6 +129,16 @@ private:
     mode_t previous_;
 };
 
+// The mode stat shows for a file created under a umask. The Windows C runtime keeps
+// only the write bit of the mask and shows the owner's bits for group and others.
+mode_t CreatedMode(mode_t mask) {
+#if defined(_WIN32)
+    return (mask & _S_IWRITE) != 0 ? 0444 : 0666;
+#else
+    return 0666 & ~mask;
+#endif
+}
+
 class KernelCreateModeTest : public ::testing::TestWithParam<mode_t> {};
 
 // Whatever permission the host passes, a created file is readable and writable as
@@ -146,7 +156,7 @@ TEST_P(KernelCreateModeTest, CreatedFileHasTheOrdinaryModeLessTheUmask) {
         EXPECT_EQ(KernelClose(handle), 0);
         struct stat info {};
         ASSERT_EQ(stat(path.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << "permission " << permission;
+        EXPECT_EQ(info.st_mode & 0777, CreatedMode(mask)) << "permission " << permission;
     }
 }
 
