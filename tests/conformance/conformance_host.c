@@ -51,6 +51,8 @@ enum {
     OPEN_FOR_INFO = 0x8000, /* binary, read only */
     PERMISSION_READ = 0x100,
     MAX_PAGES = 8,
+    CANNOT_OPEN = -100,             /* not an answer of the module */
+    MAX_KEPT_BYTES = 64 << 20,      /* the largest page the host keeps in memory */
     TABLE_ENTRIES = 256,
 };
 
@@ -125,14 +127,12 @@ static size_t Stride(int32_t bitsPerPixel, int32_t width) {
 
 /* ---- fltInfo and fltLoad ---- */
 
-static int32_t Describe(const Module* module, const char* path, uint32_t page,
-                        HostFileInfo* info) {
+/* fltInfo through a handle of the host's own; -100 when the host cannot open the file. */
+static int32_t Inquire(const Module* module, const char* path, uint32_t page,
+                       HostFileInfo* info) {
     memset(info, 0, sizeof *info);
     const int32_t handle = KernelOpen(path, OPEN_FOR_INFO, PERMISSION_READ);
-    if (handle < 0) {
-        fprintf(report, "  info page %u: the host cannot open the file\n", page);
-        return 0;
-    }
+    if (handle < 0) return CANNOT_OPEN;
     InfoRequest request;
     memset(&request, 0, sizeof request);
     request.handle = handle;
@@ -140,6 +140,16 @@ static int32_t Describe(const Module* module, const char* path, uint32_t page,
     request.pageNumber = page;
     const int32_t answer = module->info(&request);
     KernelClose(handle);
+    return answer;
+}
+
+static int32_t Describe(const Module* module, const char* path, uint32_t page,
+                        HostFileInfo* info) {
+    const int32_t answer = Inquire(module, path, page, info);
+    if (answer == CANNOT_OPEN) {
+        fprintf(report, "  info page %u: the host cannot open the file\n", page);
+        return answer;
+    }
     fprintf(report,
             "  info page %u: answer %d format %d width %d height %d bits %d imageSize %u "
             "compression \"%.20s\" colorOrder %d colorKind %d page %u of %d\n",
@@ -151,7 +161,9 @@ static int32_t Describe(const Module* module, const char* path, uint32_t page,
 
 typedef struct Rows {
     size_t stride;
+    int32_t height;
     uint32_t calls;
+    uint8_t* pixels; /* when not null, height rows of stride bytes that keep the rows */
 } Rows;
 
 static int32_t ReceiveRows(void* context, HostBitmap* bitmap, uint8_t* strip, uint32_t flags,
@@ -159,41 +171,63 @@ static int32_t ReceiveRows(void* context, HostBitmap* bitmap, uint8_t* strip, ui
     Rows* rows = (Rows*)context;
     (void)bitmap;
     ++rows->calls;
-    const uint32_t hash = Hash(HASH_START, strip, rows->stride * (size_t)rowCount);
+    const size_t bytes = rows->stride * (size_t)rowCount;
+    if (rows->pixels != NULL) {
+        if (firstRow >= 0 && rowCount >= 0 && firstRow + rowCount <= rows->height) {
+            memcpy(rows->pixels + (size_t)firstRow * rows->stride, strip, bytes);
+        }
+        return 1;
+    }
     fprintf(report, "    row %d count %d flags %u extra %s hash %08x\n", firstRow, rowCount,
-            flags, extra == (void*)rows ? "passed" : "lost", hash);
+            flags, extra == (void*)rows ? "passed" : "lost", Hash(HASH_START, strip, bytes));
     return 1;
 }
 
+/* The palette's entries (4 bytes each), or null when there is none; frees the palette. */
+static uint8_t* TakePalette(HostPalette palette, uint32_t* count, int32_t* answer) {
+    *count = 0;
+    *answer = 0;
+    if (palette == NULL) return NULL;
+    *count = KernelPaletteSize(palette);
+    uint8_t* entries = (uint8_t*)calloc(*count ? *count : 1, 4);
+    *answer = entries ? KernelGetPaletteEntries(palette, 0, *count, entries) : -1;
+    KernelFreePalette(palette);
+    return entries;
+}
+
 static void ReportPalette(HostPalette palette) {
-    if (palette == NULL) {
+    uint32_t count;
+    int32_t answer;
+    uint8_t* entries = TakePalette(palette, &count, &answer);
+    if (entries == NULL) {
         fprintf(report, "    palette none\n");
         return;
     }
-    const uint32_t count = KernelPaletteSize(palette);
-    uint8_t* entries = (uint8_t*)calloc(count ? count : 1, 4);
-    const int32_t answer = entries ? KernelGetPaletteEntries(palette, 0, count, entries) : -1;
     fprintf(report, "    palette %u entries answer %d hash %08x\n", count, answer,
-            entries ? Hash(HASH_START, entries, (size_t)count * 4) : 0);
+            Hash(HASH_START, entries, (size_t)count * 4));
     free(entries);
-    KernelFreePalette(palette);
+}
+
+static int32_t LoadInto(const Module* module, const char* path, uint32_t page, Rows* rows,
+                        HostBitmap* bitmap) {
+    memset(bitmap, 0, sizeof *bitmap);
+    bitmap->structSize = (int32_t)sizeof *bitmap;
+    LoadRequest request;
+    memset(&request, 0, sizeof request);
+    request.fileName = path;
+    request.bitmap = bitmap;
+    request.rowCallback = ReceiveRows;
+    request.callbackExtra = rows;
+    request.callbackContext = rows;
+    request.pageNumber = page;
+    return module->load(&request);
 }
 
 static void Load(const Module* module, const char* path, uint32_t page,
                  const HostFileInfo* info) {
     HostBitmap bitmap;
-    memset(&bitmap, 0, sizeof bitmap);
-    bitmap.structSize = (int32_t)sizeof bitmap;
-    Rows rows = {Stride(info->bitsPerPixel, info->width), 0};
-    LoadRequest request;
-    memset(&request, 0, sizeof request);
-    request.fileName = path;
-    request.bitmap = &bitmap;
-    request.rowCallback = ReceiveRows;
-    request.callbackExtra = &rows;
-    request.callbackContext = &rows;
-    request.pageNumber = page;
-    const int32_t answer = module->load(&request);
+    Rows rows = {Stride(info->bitsPerPixel, info->width), info->height, 0, NULL};
+    const int32_t answer = LoadInto(module, path, page, &rows, &bitmap);
     fprintf(report,
             "  load page %u: answer %d after %u row calls; bitmap width %d height %d bits %d "
             "bytesPerLine %d colorOrder %d colorKind %d\n",
@@ -342,6 +376,25 @@ typedef struct SaveCase {
     int32_t width, height, bitsPerPixel;
 } SaveCase;
 
+static int32_t SavePicture(const Module* module, const char* path, Picture* picture,
+                           int32_t format, uint32_t pageFlags, int32_t pageNumber) {
+    SaveRequest request;
+    memset(&request, 0, sizeof request);
+    request.fileName = path;
+    request.bitmap = &picture->bitmap;
+    request.bitsPerPixel = picture->bitmap.bitsPerPixel;
+    request.format = format;
+    request.fetchParam1 = picture;
+    request.pageFlags = pageFlags;
+    request.pageNumber = pageNumber;
+    request.beginFetch = BeginFetch;
+    request.endFetch = EndFetch;
+    request.fetchRows = FetchRows;
+    const int32_t answer = module->save(&request);
+    fprintf(report, "  answer %d flags %u\n", answer, request.flags);
+    return answer;
+}
+
 static void Save(const Module* module, const char* workDir, const SaveCase* c, uint32_t seed) {
     char path[4096];
     snprintf(path, sizeof path, "%s/%s", workDir, c->name);
@@ -352,23 +405,64 @@ static void Save(const Module* module, const char* workDir, const SaveCase* c, u
         fprintf(report, "  out of memory\n");
         return;
     }
-    SaveRequest request;
-    memset(&request, 0, sizeof request);
-    request.fileName = path;
-    request.bitmap = &picture.bitmap;
-    request.bitsPerPixel = c->bitsPerPixel;
-    request.format = c->format;
-    request.fetchParam1 = &picture;
-    request.pageFlags = c->pageFlags;
-    request.pageNumber = c->pageNumber;
-    request.beginFetch = BeginFetch;
-    request.endFetch = EndFetch;
-    request.fetchRows = FetchRows;
-    const int32_t answer = module->save(&request);
-    fprintf(report, "  answer %d flags %u\n", answer, request.flags);
+    SavePicture(module, path, &picture, c->format, c->pageFlags, c->pageNumber);
     FreePicture(&picture);
     ReportFile(path, c->name);
     Examine(module, path, c->name);
+}
+
+/* Page 1 of a file, rows and palette, into a picture ready to be saved; 0 when the page
+ * does not load or cannot be saved as it is. */
+static int LoadPicture(const Module* module, const char* path, Picture* picture) {
+    memset(picture, 0, sizeof *picture);
+    HostFileInfo info;
+    if (Inquire(module, path, 1, &info) != 1) return 0;
+    const int32_t bits = info.bitsPerPixel;
+    if (!((bits >= 1 && bits <= 8) || bits == 24) || info.height <= 0 ||
+        (double)Stride(bits, info.width) * info.height > MAX_KEPT_BYTES) {
+        return 0;
+    }
+    if (!MakePicture(picture, info.width, info.height, bits, 0)) return 0;
+    HostBitmap bitmap;
+    Rows rows = {Stride(bits, info.width), info.height, 0, picture->pixels};
+    const int32_t answer = LoadInto(module, path, 1, &rows, &bitmap);
+    uint32_t count;
+    int32_t paletteAnswer;
+    uint8_t* entries = TakePalette(bitmap.palette, &count, &paletteAnswer);
+    memset(picture->colorTable + 8, 0, 4 * TABLE_ENTRIES);
+    if (entries != NULL) {
+        memcpy(picture->colorTable + 8, entries, 4 * (count < TABLE_ENTRIES ? count : TABLE_ENTRIES));
+        free(entries);
+    }
+    if (answer == 1) return 1;
+    FreePicture(picture);
+    memset(picture, 0, sizeof *picture);
+    return 0;
+}
+
+/* Page 1 of a sample saved again as a single image: loading the new file gives the
+ * rows loaded from the sample. */
+static void Resave(const Module* module, const char* samplePath, const char* workDir,
+                   const char* name) {
+    Picture picture;
+    if (!LoadPicture(module, samplePath, &picture)) return;
+    char shown[1024], path[4096];
+    snprintf(shown, sizeof shown, "resaved %s", name);
+    snprintf(path, sizeof path, "%s/%s", workDir, shown);
+    fprintf(report, "save %s: page 1, %d bits\n", shown, picture.bitmap.bitsPerPixel);
+    if (SavePicture(module, path, &picture, FORMAT_ILBM, 0, 0) == 1) {
+        Picture again;
+        const int same = LoadPicture(module, path, &again) &&
+                         again.bitmap.width == picture.bitmap.width &&
+                         again.bitmap.height == picture.bitmap.height &&
+                         memcmp(again.pixels, picture.pixels,
+                                (size_t)picture.bitmap.bytesPerLine *
+                                    (size_t)picture.bitmap.height) == 0;
+        FreePicture(&again);
+        fprintf(report, "  loaded back: %s rows\n", same ? "the same" : "different");
+    }
+    FreePicture(&picture);
+    ReportFile(path, shown);
 }
 
 static void DeletePage(const Module* module, const char* workDir, const char* name,
@@ -388,7 +482,7 @@ static int CompareNames(const void* a, const void* b) {
 }
 
 /* Every file of the samples folder, in name order. */
-static void ExamineSamples(const Module* module, const char* samplesDir) {
+static void ExamineSamples(const Module* module, const char* samplesDir, const char* workDir) {
     DIR* folder = opendir(samplesDir);
     if (folder == NULL) {
         fprintf(report, "samples folder cannot be read\n");
@@ -409,6 +503,7 @@ static void ExamineSamples(const Module* module, const char* samplesDir) {
         char path[4096];
         snprintf(path, sizeof path, "%s/%s", samplesDir, names[i]);
         Examine(module, path, names[i]);
+        Resave(module, path, workDir, names[i]);
         free(names[i]);
     }
 }
@@ -495,7 +590,7 @@ int main(int argc, char** argv) {
         fprintf(report, "DllMain reason %u: answer %d\n", reason,
                 module.dllMain(module.library, reason, NULL));
     }
-    ExamineSamples(&module, argv[2]);
+    ExamineSamples(&module, argv[2], workDir);
 
     char folder[4096];
     snprintf(folder, sizeof folder, "%s/sub folder", workDir);
