@@ -16,6 +16,7 @@
 #include "tests/frame/load_host.h"
 #include "tests/read/page_fixture.h"
 #include "tests/support/ilbm_builder.h"
+#include "tests/support/peer_command.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -307,19 +308,6 @@ TEST(fltLoad, HalfbritePageWithHalfAPaletteGetsTheDarkColours) {
 
 // ---- Agreement with netpbm's ilbmtoppm ----
 
-// Runs a command and answers its standard output.
-std::optional<Bytes> CommandOutput(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    Bytes output;
-    uint8_t buffer[65536];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.insert(output.end(), buffer, buffer + got);
-    if (pclose(pipe) != 0) return std::nullopt;
-    return output;
-}
-
 // The pixels of a binary PPM of maxval 255, red, green, blue.
 std::optional<Bytes> PpmPixels(const Bytes& ppm) {
     int width = 0, height = 0, maxval = 0, headerBytes = 0;
@@ -362,8 +350,7 @@ Bytes RgbPixels(const LoadedSample& sample) {
 }
 
 TEST(fltLoad, AgreesWithIlbmtoppm) {
-    if (!CommandOutput("command -v ilbmtoppm >/dev/null 2>&1 && echo"))
-        GTEST_SKIP() << "no ilbmtoppm";
+    if (!test::HavePeerProgram("ilbmtoppm")) GTEST_SKIP() << "no ilbmtoppm";
     for (const char* name :
          {"planes1-320x256-byterun1.iff", "planes2-256x256-byterun1-oddformsize.iff",
           "planes2-85x27-brush-mask2-grab.bsh", "planes3-266x309-brush-mask2-hires.iff",
@@ -374,7 +361,7 @@ TEST(fltLoad, AgreesWithIlbmtoppm) {
           "rgb24-16x16-stored.iff", "rgb24-640x640-byterun1-large.iff"}) {
         SCOPED_TRACE(name);
         const std::optional<Bytes> ppm =
-            CommandOutput("ilbmtoppm '" + test::SamplePath(name) + "' 2>/dev/null");
+            test::CommandOutput("ilbmtoppm " + test::ShellArgument(test::SamplePath(name)));
         ASSERT_TRUE(ppm.has_value());
         const std::optional<Bytes> expected = PpmPixels(*ppm);
         ASSERT_TRUE(expected.has_value());
