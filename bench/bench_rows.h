@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame/format_info.h"
+
 namespace bench {
 
 using Bytes = std::vector<uint8_t>;
@@ -33,6 +35,5 @@ private:
 // The 8 plane rows of a row of 8-bit values, plane 0 first, as a file row holds them.
 Bytes EightPlaneRows(const Bytes& values);
 // Bytes per plane row of a row of width pixels.
-inline int32_t PlaneRowBytes(int32_t width) { return ((width + 15) / 16) * 2; }
 
 }  // namespace bench

@@ -10,8 +10,10 @@
 #include "bench/registry.h"
 #include "frame/format_info.h"
 #include "host/kernel.h"
-#include "ilbm/read/row_reader.h"
-#include "ilbm/write/row_writer.h"
+#include "ilbm/read/read_messages.h"
+#include "ilbm/read/read_state.h"
+#include "ilbm/write/write_messages.h"
+#include "ilbm/write/write_state.h"
 
 namespace bench {
 namespace {
@@ -35,7 +37,7 @@ std::shared_ptr<CodedRow> MakeRow(const std::string& name, Bytes row, const Benc
     c->name = name;
     c->info.width = ROW_PIXELS;
     c->info.bitsPerPixel = PLANES;
-    c->info.planeRowBytes = PlaneRowBytes(ROW_PIXELS);
+    c->info.planeRowBytes = int32_t(PlaneRowBytes(ROW_PIXELS));
     c->info.encodedRowBytes = c->info.planeRowBytes * PLANES;
     c->info.stride = int32_t(HostStride(PLANES, ROW_PIXELS));
     c->row = std::move(row);

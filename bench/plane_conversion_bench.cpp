@@ -8,9 +8,11 @@
 #include "bench/bench_rows.h"
 #include "bench/registry.h"
 #include "frame/format_info.h"
-#include "ilbm/read/plane_conversion.h"
+#include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
-#include "ilbm/write/row_writer.h"
+#include "tests/support/page_fixture.h"
+#include "ilbm/write/write_messages.h"
+#include "ilbm/write/write_state.h"
 
 namespace bench {
 namespace {
@@ -18,21 +20,12 @@ namespace {
 constexpr int PLANE_COUNTS[] = {1, 4, 5, 8, 24};
 
 // One row of a page of the given depth: its plane rows and its host row.
-struct PlaneRow {
-    IlbmReadState state{};
-    FormatInfo info{};
+struct PlaneRow : test::PageFixture {
     Bytes planes;
     Bytes host;
     std::vector<uint8_t*> planeRows;
 
-    explicit PlaneRow(int bits) {
-        state.bmhd[BMHD_N_PLANES] = uint8_t(bits);
-        info.handlerState = &state;
-        info.width = ROW_PIXELS;
-        info.bitsPerPixel = bits;
-        info.planeRowBytes = PlaneRowBytes(ROW_PIXELS);
-        info.stride = int32_t(HostStride(bits, ROW_PIXELS));
-        info.encodedRowBytes = info.planeRowBytes * bits;
+    explicit PlaneRow(int bits) : PageFixture({.width = ROW_PIXELS, .planes = bits}) {
         planes = NoiseBytes(size_t(info.encodedRowBytes), uint32_t(bits));
         host = NoiseBytes(size_t(info.stride), uint32_t(bits) + 100);
         for (int k = 0; k < bits; ++k) planeRows.push_back(planes.data() + k * info.planeRowBytes);

@@ -4,11 +4,11 @@
 #include "frame/page_maintenance.h"
 #include "frame/result_codes.h"
 #include "host/kernel.h"
-#include "ilbm/read/chunk.h"
+#include "ilbm/common/chunk.h"
+#include "ilbm/common/ilbm_layout.h"
 
 namespace {
 
-inline constexpr int32_t CAT_SIZE_OFFSET = 4;
 
 bool WriteWhole(int32_t handle, int32_t position, const uint8_t* bytes, int32_t count) {
     return WritePiece(handle, position, bytes, count, 1) == WriteOutcome::whole;

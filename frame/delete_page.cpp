@@ -5,7 +5,7 @@
 #include "frame/page_maintenance.h"
 #include "frame/result_codes.h"
 #include "host/kernel.h"
-#include "ilbm/read/chunk.h"
+#include "ilbm/common/chunk.h"
 
 namespace {
 

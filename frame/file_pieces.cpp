@@ -1,12 +1,9 @@
 #include "frame/file_pieces.h"
 
+#include "frame/file_position.h"
 #include "host/kernel.h"
 
 namespace {
-
-bool SeekTo(int32_t handle, int32_t position) {
-    return KernelSeek(handle, position, KERNEL_SEEK_START) == position;
-}
 
 WriteOutcome WriteOnce(int32_t handle, int32_t position, const uint8_t* piece, int32_t count) {
     if (!SeekTo(handle, position)) return WriteOutcome::nothing;

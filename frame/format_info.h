@@ -79,6 +79,9 @@ struct RowRequest {
     int32_t rowEnd;  // row index after the current strip
 };
 
+// Bytes of one plane row of a file: plane rows are padded to whole 16-bit words.
+inline constexpr int64_t PlaneRowBytes(int64_t width) { return 2 * ((width + 15) / 16); }
+
 // Bytes of one host row: rows are padded to whole 32-bit words.
 inline constexpr int64_t HostStride(int64_t bitsPerPixel, int64_t width) {
     return ((bitsPerPixel * width + 31) / 32) * 4;

@@ -5,9 +5,11 @@
 #include <cstdint>
 
 #include "frame/format_info.h"
-// The load driver calls ReadRow directly rather than through FMSG_READ_ROWS.
-#include "ilbm/read/row_reader.h"
 
 int32_t DefaultFormatProc(uint32_t message, int32_t handle, void* parameter);
 int32_t IlbmReadProc(uint32_t message, int32_t handle, void* parameter);
 int32_t IlbmWriteProc(uint32_t message, int32_t handle, void* parameter);
+
+// The load driver calls the row reader directly rather than through FMSG_READ_ROWS.
+int32_t ReadRow(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint8_t* encodedRow,
+                int32_t rowEnd);

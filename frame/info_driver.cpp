@@ -5,6 +5,7 @@
 #include "frame/filter_api.h"
 #include "frame/format_info.h"
 #include "frame/format_procs.h"
+#include "frame/new_array.h"
 #include "frame/result_codes.h"
 #include "host/kernel.h"
 
@@ -34,7 +35,7 @@ void FillFileInfo(const FormatInfo& info, HostFileInfo* fileInfo) {
 }
 
 // Reads the requested page's header and, when it succeeds, describes the page.
-int32_t DescribePage(int32_t handle, uint32_t requestedPage, FormatInfo* info,
+int32_t DescribeOpenPage(int32_t handle, uint32_t requestedPage, FormatInfo* info,
                      HostFileInfo* fileInfo) {
     IlbmReadProc(FMSG_READ_INIT, 0, info);
     info->pageNumber = requestedPage > 1 ? requestedPage : 1;
@@ -63,9 +64,9 @@ FLT_EXPORT int32_t fltInfo(InfoRequest* request) {
     if (sized != RESULT_OK) return sized;
     std::unique_ptr<unsigned char[]> state;
     if (info.handlerStateSize != 0) {
-        state.reset(new (std::nothrow) unsigned char[size_t(info.handlerStateSize)]);
+        state = NewArray<unsigned char>(info.handlerStateSize, ArrayFill::none);
         if (state == nullptr) return RESULT_NO_MEMORY;
         info.handlerState = state.get();
     }
-    return DescribePage(handle, request->pageNumber, &info, request->fileInfo);
+    return DescribeOpenPage(handle, request->pageNumber, &info, request->fileInfo);
 }

@@ -6,18 +6,13 @@
 #include "frame/filter_api.h"
 #include "frame/format_info.h"
 #include "frame/format_procs.h"
+#include "frame/new_array.h"
 #include "frame/result_codes.h"
 #include "host/kernel.h"
 
 namespace {
 
 using ByteArray = std::unique_ptr<uint8_t[]>;
-
-// Zero-filled, so the bytes of a row that a format does not write are 0.
-ByteArray AllocateCleared(int64_t count) {
-    if (count < 0 || uint64_t(count) > SIZE_MAX) return nullptr;
-    return ByteArray(new (std::nothrow) uint8_t[size_t(count)]());
-}
 
 void DescribeStrip(FormatInfo& info) {
     if (info.rowsPerStrip < 1) info.rowsPerStrip = 1;
@@ -69,8 +64,9 @@ int32_t EndRows(int32_t handle, RowRequest& request, int32_t answer) {
 int32_t ReadPageRows(int32_t handle, const LoadRequest& load, FormatInfo& info) {
     RowBuffers buffers{nullptr, nullptr};
     RowRequest request{&info, &buffers, 0};
-    ByteArray strip = AllocateCleared(int64_t(info.rowsPerStrip) * info.stride);
-    ByteArray encodedRow = strip ? AllocateCleared(info.encodedRowBytes) : nullptr;
+    // Zero-filled, so the bytes of a row that a format does not write are 0.
+    ByteArray strip = NewArray<uint8_t>(int64_t(info.rowsPerStrip) * info.stride);
+    ByteArray encodedRow = strip ? NewArray<uint8_t>(info.encodedRowBytes) : nullptr;
     if (!strip || !encodedRow) return EndRows(handle, request, RESULT_NO_MEMORY);
     buffers = RowBuffers{strip.get(), encodedRow.get()};
     const int32_t begun = IlbmReadProc(FMSG_BEGIN_READ_ROWS, handle, &request);
@@ -108,7 +104,7 @@ FLT_EXPORT int32_t fltLoad(LoadRequest* request) {
     if (answer != RESULT_OK) return answer;
     ByteArray handlerState;
     if (info.handlerStateSize > 0) {
-        handlerState.reset(new (std::nothrow) uint8_t[size_t(info.handlerStateSize)]);
+        handlerState = NewArray<uint8_t>(info.handlerStateSize, ArrayFill::none);
         if (!handlerState) return RESULT_NO_MEMORY;
         info.handlerState = handlerState.get();
     }

@@ -6,22 +6,16 @@
 #include "frame/filter_api.h"
 #include "frame/format_info.h"
 #include "frame/format_procs.h"
+#include "frame/new_array.h"
 #include "frame/result_codes.h"
 #include "frame/save_target.h"
 #include "host/kernel.h"
+#include "ilbm/common/ilbm_layout.h"
 
 namespace {
 
 using ByteArray = std::unique_ptr<uint8_t[]>;
 
-constexpr uint32_t MAX_DIMENSION = 65535;
-// The save driver answers -1 for a page that cannot be written.
-constexpr int32_t RESULT_PAGE_NOT_WRITTEN = RESULT_NO_MEMORY;
-
-ByteArray Allocate(int64_t count) {
-    if (count < 0 || uint64_t(count) > SIZE_MAX) return nullptr;
-    return ByteArray(new (std::nothrow) uint8_t[size_t(count)]);
-}
 
 bool IsSavedDepth(int32_t bits) { return (bits >= 1 && bits <= 8) || bits == 24; }
 
@@ -31,7 +25,7 @@ int32_t CheckBitmap(const SaveRequest& request) {
     if (!IsSavedDepth(bitmap.bitsPerPixel) || !IsSavedDepth(request.bitsPerPixel)) {
         return RESULT_BAD_DEPTH;
     }
-    if (uint32_t(bitmap.width) > MAX_DIMENSION || uint32_t(bitmap.height) > MAX_DIMENSION) {
+    if (uint32_t(bitmap.width) > MAX_SAVE_DIMENSION || uint32_t(bitmap.height) > MAX_SAVE_DIMENSION) {
         return RESULT_TOO_LARGE;
     }
     return RESULT_OK;
@@ -41,7 +35,7 @@ int32_t PrepareHandler(SaveRequest& request, FormatInfo& info, ByteArray& handle
     const int32_t answer = IlbmWriteProc(FMSG_WRITE_STATE_SIZE, 0, &info.handlerStateSize);
     if (answer != RESULT_OK) return answer;
     if (info.handlerStateSize != 0) {
-        handlerState = Allocate(info.handlerStateSize);
+        handlerState = NewArray<uint8_t>(info.handlerStateSize, ArrayFill::none);
         if (!handlerState) return RESULT_NO_MEMORY;
         info.handlerState = handlerState.get();
     }
@@ -154,7 +148,7 @@ FLT_EXPORT int32_t fltSave(SaveRequest* request) {
     result = PrepareHandler(*request, info, handlerState);
     if (result != RESULT_OK) return result;
     DescribeStrip(info);
-    const ByteArray encodedRow = Allocate(info.encodedRowBytes);
+    const ByteArray encodedRow = NewArray<uint8_t>(info.encodedRowBytes, ArrayFill::none);
     if (!encodedRow) return RESULT_NO_MEMORY;
     request->flags |= info.saveFlags;
     const ColorOrderChange colorOrder(request->bitmap, info.colorOrder);

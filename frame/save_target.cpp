@@ -6,16 +6,13 @@
 #include "frame/page_maintenance.h"
 #include "frame/result_codes.h"
 #include "host/kernel.h"
+#include "ilbm/common/ilbm_layout.h"
 
 namespace {
 
 constexpr int32_t OPEN_CREATE = KERNEL_OPEN_BINARY | KERNEL_OPEN_TRUNCATE | KERNEL_OPEN_CREATE |
                                 KERNEL_OPEN_READ_WRITE;
 constexpr int32_t OPEN_UPDATE = KERNEL_OPEN_BINARY | KERNEL_OPEN_READ_WRITE;
-constexpr int32_t CAT_HEADER_BYTES = 12;
-constexpr int32_t CAT_SIZE_OFFSET = 4;
-// The save driver answers -1 for a page that cannot be written.
-constexpr int32_t RESULT_PAGE_NOT_WRITTEN = RESULT_NO_MEMORY;
 
 int32_t CreateFile(const char* fileName, SaveTarget& target) {
     target.handle = KernelOpen(fileName, OPEN_CREATE, KERNEL_PERMISSION_WRITE);

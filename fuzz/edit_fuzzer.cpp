@@ -68,14 +68,14 @@ bool OneOf(int32_t answer, std::initializer_list<int32_t> codes) {
 // A page described and loaded; the answer is 0 when it could not be described.
 PageImage DescribedLoad(const std::string& path, uint32_t page) {
     HostFileInfo info{};
-    if (fuzz::DescribePage(path, page, &info) != 1) return PageImage{};
+    if (fuzz::CheckedFltInfo(path, page, &info) != 1) return PageImage{};
     return fuzz::LoadPage(path, page, fuzz::ExpectedPage{fuzz::DescribedStride(info), info.height});
 }
 
 // The page count fltInfo gives through one page, or 0.
 int32_t PageCountThrough(const std::string& path, uint32_t page) {
     HostFileInfo info{};
-    return fuzz::DescribePage(path, page, &info) == 1 ? info.pageCount : 0;
+    return fuzz::CheckedFltInfo(path, page, &info) == 1 ? info.pageCount : 0;
 }
 
 // The old pages, and whether each reads the same when cut out as a file of its own.

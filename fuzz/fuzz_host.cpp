@@ -130,8 +130,8 @@ int32_t EndFetch(HostBitmap*, void**, uint32_t*, uint8_t**, HostColorTable**) { 
 
 }  // namespace
 
-int32_t DescribePage(const std::string& path, uint32_t pageNumber, HostFileInfo* info) {
-    const int32_t answer = test::DescribePage(path, pageNumber, info);
+int32_t CheckedFltInfo(const std::string& path, uint32_t pageNumber, HostFileInfo* info) {
+    const int32_t answer = test::FltInfoOf(path, pageNumber, info);
     Require(answer != RESULT_CANNOT_OPEN, "cannot open a scratch file");
     return answer;
 }

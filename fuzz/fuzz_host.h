@@ -11,7 +11,7 @@
 namespace fuzz {
 
 // fltInfo of one page through a handle this host opened; info is filled on 1.
-int32_t DescribePage(const std::string& path, uint32_t pageNumber, HostFileInfo* info);
+int32_t CheckedFltInfo(const std::string& path, uint32_t pageNumber, HostFileInfo* info);
 
 // Bytes of one host row of a described page.
 int64_t DescribedStride(const HostFileInfo& info);

@@ -77,7 +77,7 @@ DescribedPage CheckPage(const std::string& path, uint32_t page) {
     HostFileInfo info;
     std::memset(&info, 0xa5, sizeof info);
     const HostFileInfo untouched = info;
-    const int32_t answer = fuzz::DescribePage(path, page, &info);
+    const int32_t answer = fuzz::CheckedFltInfo(path, page, &info);
     Require(OneOf(answer, {1, -1, -4, -7, -9, -11, -16, -144}), "fltInfo answers an unknown code");
     if (answer != 1) {
         Require(std::memcmp(&info, &untouched, sizeof info) == 0, "a failed fltInfo wrote");

@@ -12,10 +12,11 @@
 #include "frame/format_info.h"
 #include "fuzz/fuzz_files.h"
 #include "host/kernel.h"
-#include "ilbm/read/plane_conversion.h"
+#include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
-#include "ilbm/read/row_reader.h"
-#include "ilbm/write/row_writer.h"
+#include "tests/support/page_fixture.h"
+#include "ilbm/write/write_messages.h"
+#include "ilbm/write/write_state.h"
 
 namespace {
 
@@ -53,24 +54,13 @@ Geometry GeometryFrom(const uint8_t* head) {
 }
 
 // A page of this geometry, as the header reading would have described it.
-struct RowPage {
-    explicit RowPage(const Geometry& g) {
-        state.bmhd[0] = uint8_t(g.width >> 8);
-        state.bmhd[1] = uint8_t(g.width);
-        state.bmhd[BMHD_N_PLANES] = uint8_t(g.planes);
-        state.bmhd[BMHD_MASKING] = g.masking ? MASKING_HAS_MASK : 0;
-        state.bmhd[BMHD_COMPRESSION] = 1;
-        state.ham = g.ham ? 1 : 0;
-        info.handlerState = &state;
-        info.width = g.width;
-        info.height = 1;
-        info.planeRowBytes = 2 * ((g.width + 15) / 16);
-        info.encodedRowBytes = (g.planes + (g.masking ? 1 : 0)) * info.planeRowBytes;
-        info.bitsPerPixel = g.ham ? 24 : g.planes;
-        info.stride = int32_t(HostStride(info.bitsPerPixel, g.width));
-    }
-    IlbmReadState state{};
-    FormatInfo info{};
+struct RowPage : test::PageFixture {
+    explicit RowPage(const Geometry& g)
+        : PageFixture({.width = g.width,
+                       .planes = g.planes,
+                       .ham = g.ham,
+                       .masking = uint8_t(g.masking ? MASKING_HAS_MASK : 0),
+                       .compression = 1}) {}
 };
 
 struct Decoded {

@@ -9,7 +9,8 @@
 
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_host.h"
-#include "ilbm/write/row_writer.h"
+#include "ilbm/write/write_messages.h"
+#include "ilbm/write/write_state.h"
 #include "tests/support/ilbm_builder.h"
 
 namespace {
@@ -50,7 +51,7 @@ uint32_t PatternPixel(const PageSpec& page, int x, int y) {
 
 Bytes Body(const PageSpec& page) {
     const int rowPlanes = page.planes + page.masking;
-    const size_t rowBytes = 2 * ((size_t(page.width) + 15) / 16) * size_t(rowPlanes);
+    const size_t rowBytes = size_t(PlaneRowBytes(page.width)) * size_t(rowPlanes);
     Bytes body;
     for (int y = 0; y < page.height; ++y) {
         std::vector<uint32_t> pixels;
@@ -145,7 +146,7 @@ void WriteRowSeeds(const std::string& folder) {
     static constexpr RowGeometry GEOMETRIES[] = {
         {16, 1, 0}, {320, 5, 0}, {33, 6, 2 | (16 << 2)}, {100, 24, 0}, {64, 8, 1}, {17, 8, 2 | (63 << 2)}};
     for (const RowGeometry& g : GEOMETRIES) {
-        const size_t rowBytes = 2 * ((size_t(g.width) + 15) / 16) * (g.planes + (g.flags & 1));
+        const size_t rowBytes = size_t(PlaneRowBytes(g.width)) * (g.planes + (g.flags & 1));
         Bytes row(rowBytes);
         for (size_t i = 0; i < rowBytes; ++i) row[i] = uint8_t(i / 5 % 3 == 0 ? 0x55 : i * 31);
         Bytes seed = {uint8_t(g.width), uint8_t(g.width >> 8), g.planes, g.flags};

@@ -49,6 +49,10 @@ PXKERNEL_API int32_t KernelChangeColorOrder(int32_t reserved, HostBitmap* bitmap
 // For hosts; the module does not call these.
 PXKERNEL_API uint32_t KernelPaletteSize(HostPalette palette);
 PXKERNEL_API void KernelFreePalette(HostPalette palette);
+// The operating system's error number (errno) of the calling thread's last failed file
+// call (open, read, write, seek, close, end of file), 0 when none has failed; a
+// successful call leaves it alone.
+PXKERNEL_API int32_t KernelLastError(void);
 
 #if defined(__cplusplus)
 }  // extern "C"

@@ -1,6 +1,7 @@
 // The palette and bitmap operations, exported alike by every variant of the kernel.
 #include "host/kernel.h"
 #include "host/kernel_core.h"
+#include "host/os_files.h"
 
 extern "C" {
 
@@ -25,5 +26,7 @@ int32_t KernelChangeColorOrder(int32_t /*reserved*/, HostBitmap* bitmap, int32_t
 uint32_t KernelPaletteSize(HostPalette palette) { return kernel_core::PaletteSize(palette); }
 
 void KernelFreePalette(HostPalette palette) { kernel_core::FreePalette(palette); }
+
+int32_t KernelLastError(void) { return os_files::OsLastError(); }
 
 }  // extern "C"

@@ -34,5 +34,7 @@ int64_t OsSeek(OsHandle handle, int64_t offset, OsOrigin origin);
 int64_t OsFileSize(OsHandle handle);
 // Sets the file's length; the position does not move.
 bool OsTruncate(OsHandle handle, int64_t length);
+// The system's error number (errno) of this thread's last failed call above; 0 when none.
+int OsLastError();
 
 }  // namespace os_files

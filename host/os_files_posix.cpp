@@ -22,6 +22,16 @@ int OpenFlags(const OsOpenMode& mode) {
 
 int Descriptor(OsHandle handle) { return static_cast<int>(handle); }
 
+// errno of the thread's last failed call here; errno itself changes under later calls.
+thread_local int lastError = 0;
+
+// Keeps errno for OsLastError and passes the failed answer on.
+template <typename Answer>
+Answer Failed(Answer answer) {
+    lastError = errno;
+    return answer;
+}
+
 bool IsDirectory(int fd) {
     struct stat info {};
     return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
@@ -34,23 +44,26 @@ OsHandle OsOpen(const char* fileName, const OsOpenMode& mode) {
     do {
         fd = open(fileName, OpenFlags(mode), 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return OS_NO_HANDLE;
+    if (fd < 0) return Failed(OS_NO_HANDLE);
     // A folder is not a file to read or write, as on the host's own system.
     if (IsDirectory(fd)) {
         close(fd);
-        return OS_NO_HANDLE;
+        errno = EISDIR;
+        return Failed(OS_NO_HANDLE);
     }
     return fd;
 }
 
-bool OsClose(OsHandle handle) { return close(Descriptor(handle)) == 0; }
+bool OsClose(OsHandle handle) {
+    return close(Descriptor(handle)) == 0 || Failed(false);
+}
 
 int64_t OsRead(OsHandle handle, void* buffer, size_t count) {
     ssize_t got = -1;
     do {
         got = read(Descriptor(handle), buffer, count);
     } while (got < 0 && errno == EINTR);
-    return got;
+    return got < 0 ? Failed(got) : got;
 }
 
 int64_t OsWrite(OsHandle handle, const void* buffer, size_t count) {
@@ -58,19 +71,20 @@ int64_t OsWrite(OsHandle handle, const void* buffer, size_t count) {
     do {
         put = write(Descriptor(handle), buffer, count);
     } while (put < 0 && errno == EINTR);
-    return put;
+    return put < 0 ? Failed(put) : put;
 }
 
 int64_t OsSeek(OsHandle handle, int64_t offset, OsOrigin origin) {
     const int whence = origin == OsOrigin::Start     ? SEEK_SET
                        : origin == OsOrigin::Current ? SEEK_CUR
                                                      : SEEK_END;
-    return lseek(Descriptor(handle), static_cast<off_t>(offset), whence);
+    const off_t position = lseek(Descriptor(handle), static_cast<off_t>(offset), whence);
+    return position < 0 ? Failed(int64_t{-1}) : position;
 }
 
 int64_t OsFileSize(OsHandle handle) {
     struct stat info {};
-    if (fstat(Descriptor(handle), &info) != 0) return -1;
+    if (fstat(Descriptor(handle), &info) != 0) return Failed(int64_t{-1});
     return info.st_size;
 }
 
@@ -79,7 +93,9 @@ bool OsTruncate(OsHandle handle, int64_t length) {
     do {
         result = ftruncate(Descriptor(handle), static_cast<off_t>(length));
     } while (result != 0 && errno == EINTR);
-    return result == 0;
+    return result == 0 || Failed(false);
 }
+
+int OsLastError() { return lastError; }
 
 }  // namespace os_files

@@ -12,5 +12,6 @@ int RunInfo(const Words& words);
 int RunPages(const Words& words);
 int RunConvert(const Words& words);
 int RunDelete(const Words& words);
+int RunSalvage(const Words& words);
 
 }  // namespace tool

@@ -5,7 +5,9 @@
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/filter_module.h"
+#include "tools/guarded_edit.h"
 #include "tools/result_text.h"
+#include "tools/system_error.h"
 #include "tools/tool_errors.h"
 
 namespace tool {
@@ -17,16 +19,20 @@ int RunDelete(const Words& words) {
     const auto page = static_cast<int32_t>(ParseNumber(line.Positional()[1], "N", 1, INT32_MAX));
 
     const FilterModule module;
-    DeleteRequest request{};
-    request.fileName = path.c_str();
-    request.pageNumber = page;
-    const int32_t result = module.DeletePage()(&request);
+    const KernelErrorWatch watch;
+    const int32_t result =
+        RunGuardedEdit(path, PageEdit::Delete, page, [&](const std::string& realPath) {
+            DeleteRequest request{};
+            request.fileName = realPath.c_str();
+            request.pageNumber = page;
+            return module.DeletePage()(&request);
+        });
     if (result == RESULT_NOT_THIS_FORMAT) {
         throw Failure(path + ": not a multi-page ILBM file (CAT): " + ResultText(result));
     }
     if (result != RESULT_OK) {
         throw Failure(path + ": cannot delete page " + std::to_string(page) + ": " +
-                      ResultText(result));
+                      watch.Cause(result));
     }
     return EXIT_OK;
 }

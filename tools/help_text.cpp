@@ -10,7 +10,19 @@ constexpr const char* EXIT_STATUS_TEXT =
     "Exit status: 0 success; 1 the operation failed (the reason is printed in\n"
     "words, with the module's result code where it gave one); 2 usage error\n"
     "(unknown command or option, missing or extra arguments, a bad number, an\n"
-    "unknown output extension, an option that does not fit the conversion).\n";
+    "unknown output extension, an option that does not fit the conversion);\n"
+    "128 + N ended by signal N (SIGINT, SIGTERM, SIGHUP) after undoing its step\n"
+    "and removing its temporary files.\n";
+
+constexpr const char* EDITING_TEXT =
+    "EDITING SAFELY: an edit of a multi-page file (convert --multi-page, --insert,\n"
+    "--replace; delete) is all or nothing, whatever stops it. Before changing the\n"
+    "file, ilbm locks it and keeps the bytes the edit may change in a journal\n"
+    "beside it (.NAME.ilbm-journal), on the disk; the journal is removed when the\n"
+    "edit is on the disk. Any later ilbm command that opens the file finds an\n"
+    "unfinished edit's journal and undoes the edit. Commands that use one file\n"
+    "take turns (a waiting command says so after a second). Edits go through a\n"
+    "symbolic link to its target; FIFOs and devices are not edited.\n";
 
 constexpr const char* INFO_HELP =
     "Usage: ilbm info FILE [--page N] [--json]\n"
@@ -37,7 +49,20 @@ constexpr const char* DELETE_HELP =
     "\n"
     "Removes page N (from 1) of the multi-page ILBM file FILE in place\n"
     "(fltDeletePage). The only page of a file is never removed, and a\n"
-    "single-image file is refused. A failed delete leaves the file as it was.\n";
+    "single-image file is refused. A failed or interrupted delete leaves the\n"
+    "file as it was (see EDITING SAFELY in 'ilbm --help').\n";
+
+constexpr const char* SALVAGE_HELP =
+    "Usage: ilbm salvage DAMAGED OUT\n"
+    "\n"
+    "Looks through DAMAGED for every page (FORM ILBM) anywhere in it, loads each\n"
+    "through the filter module, and writes the pages that load whole, in file\n"
+    "order, into the new multi-page file OUT. Prints what it kept and what it\n"
+    "dropped (damaged pages, bytes that hold no page; identical pages are pointed\n"
+    "out). A page that a half-done move of another host left in two parts is put\n"
+    "back together. Takes a damaged multi-page file, one whose container size is\n"
+    "wrong, and a single-image file with bytes after its page. DAMAGED is never\n"
+    "changed, not even to undo an unfinished edit. Fails when no page loads.\n";
 
 constexpr const char* CONVERT_HELP =
     "Usage: ilbm convert IN OUT [OPTIONS]\n"
@@ -70,9 +95,10 @@ constexpr const char* CONVERT_HELP =
     "  memory; all other inputs are streamed row by row.\n"
     "\n"
     "A new OUT is written under a temporary name in its folder and renamed when\n"
-    "complete, so a failed conversion leaves no partial file; a failed page edit\n"
-    "leaves an existing multi-page file as it was. A progress line goes to stderr\n"
-    "for large images when stderr is a terminal.\n";
+    "complete and on the disk, so a failed or interrupted conversion leaves no\n"
+    "partial file; a page edit of an existing multi-page file is all or nothing\n"
+    "(see EDITING SAFELY in 'ilbm --help'). A progress line goes to stderr for\n"
+    "large images when stderr is a terminal.\n";
 
 }  // namespace
 
@@ -90,10 +116,12 @@ std::string MainHelp() {
                "  convert IN OUT [OPTIONS]       convert ILBM to PNG/PPM/PGM/PAM or back;\n"
                "                                 add, insert or replace pages\n"
                "  delete FILE N                  remove page N of a multi-page ILBM file\n"
+               "  salvage DAMAGED OUT            copy every intact page of a damaged file\n"
+               "                                 into a new multi-page file\n"
                "\n"
                "Run 'ilbm COMMAND --help' for the details of a command.\n"
                "\n") +
-           ModuleSearchText() + "\n" + EXIT_STATUS_TEXT;
+           ModuleSearchText() + "\n" + EDITING_TEXT + "\n" + EXIT_STATUS_TEXT;
 }
 
 std::string CommandHelp(const std::string& command) {
@@ -101,6 +129,7 @@ std::string CommandHelp(const std::string& command) {
                        : command == "pages"   ? PAGES_HELP
                        : command == "convert" ? CONVERT_HELP
                        : command == "delete"  ? DELETE_HELP
+                       : command == "salvage" ? SALVAGE_HELP
                                               : nullptr;
     if (text == nullptr) return {};
     return std::string(text) + "\n" + EXIT_STATUS_TEXT;

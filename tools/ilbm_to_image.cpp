@@ -5,8 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "frame/format_info.h"
 #include "frame/result_codes.h"
 #include "host/kernel.h"
+#include "tools/file_lock.h"
 #include "tools/image_writer.h"
 #include "tools/output_file.h"
 #include "tools/page_info.h"
@@ -70,7 +72,7 @@ void TakeStrip(LoadSession& session, const HostBitmap& bitmap, const uint8_t* st
     if (firstRow < 0 || static_cast<uint32_t>(firstRow) != session.nextRow || rowCount < 1) {
         throw Failure(session.in + ": the module delivered rows out of order");
     }
-    const size_t stride = HostStride(session.page.width, session.page.bitsPerPixel);
+    const size_t stride = static_cast<size_t>(HostStride(session.page.bitsPerPixel, session.page.width));
     for (int32_t i = 0; i < rowCount && session.nextRow < session.page.height; ++i) {
         ConvertPageRow(session.page, session.shape, strip + size_t(i) * stride, session.row.data());
         session.writer->WriteRow(session.row.data());
@@ -99,7 +101,7 @@ void LoadPage(const FilterModule& module, LoadSession& session, const HostFileIn
     bitmap.height = fields.height;
     bitmap.bitsPerPixel = fields.bitsPerPixel;
     bitmap.bytesPerLine =
-        static_cast<int32_t>(HostStride(static_cast<uint32_t>(fields.width), fields.bitsPerPixel));
+        static_cast<int32_t>(HostStride(fields.bitsPerPixel, static_cast<uint32_t>(fields.width)));
     const PaletteOwner paletteOwner{bitmap};
     LoadRequest request{};
     request.fileName = session.in.c_str();
@@ -119,7 +121,8 @@ void LoadPage(const FilterModule& module, LoadSession& session, const HostFileIn
 
 void ConvertIlbmToImage(const FilterModule& module, const std::string& in, const std::string& out,
                         FileKind outKind, uint32_t page) {
-    const PageInfo info = DescribePage(module, in, page);
+    const FileLock lock(in, FileLock::Purpose::Read);
+    const PageInfo info = ReadPageInfo(module, in, page);
     RequireDescribed(info, in, page);
     const auto width = static_cast<uint32_t>(info.fields.width);
     const auto height = static_cast<uint32_t>(info.fields.height);

@@ -1,20 +1,24 @@
 #include "tools/image_to_ilbm.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <vector>
 
+#include "frame/format_info.h"
 #include "frame/result_codes.h"
+#include "tools/guarded_edit.h"
 #include "tools/image_reader.h"
+#include "tools/interruption.h"
 #include "tools/output_file.h"
 #include "tools/page_source.h"
 #include "tools/progress.h"
 #include "tools/result_text.h"
 #include "tools/row_packing.h"
 #include "tools/save_plan.h"
+#include "tools/system_error.h"
 #include "tools/tool_errors.h"
 
 namespace tool {
@@ -83,6 +87,8 @@ int32_t FetchRows(HostBitmap* bitmap, void*, uint8_t* rowBuffer, int32_t firstRo
             static_cast<size_t>(rowsPerStrip) * session->stride > session->rowBuffer.size()) {
             throw Failure("the module asked for rows out of order");
         }
+        // A signal stops the save; the edit is then undone.
+        if (PendingSignal() != 0) throw Failure("interrupted");
         for (int32_t i = 0; i < rowsPerStrip && session->source->RowsDone() < height; ++i) {
             session->source->NextRow(rowBuffer + static_cast<size_t>(i) * session->stride,
                                      session->stride);
@@ -137,19 +143,28 @@ int32_t SaveRows(const FilterModule& module, SaveSession& session, const ImageSh
     return result;
 }
 
-[[noreturn]] void RefuseSave(int32_t result, const std::string& out, bool multiPage) {
+[[noreturn]] void RefuseSave(int32_t result, const std::string& out, bool multiPage,
+                             const KernelErrorWatch& watch) {
     if (multiPage && result == RESULT_NOT_THIS_FORMAT) {
         throw Failure(
             out + ": cannot add a page: not a multi-page ILBM file (CAT): " + ResultText(result));
     }
-    throw Failure(out + ": cannot save the page: " + ResultText(result));
+    throw Failure(out + ": cannot save the page: " + watch.Cause(result));
 }
 
-}  // namespace
+PageEdit EditOf(const PagePlacement& placement) {
+    if (placement.pageFlags == SAVE_PAGE_INSERT) return PageEdit::Insert;
+    if (placement.pageFlags == SAVE_PAGE_REPLACE) return PageEdit::Replace;
+    return PageEdit::Append;
+}
 
-void ConvertImageToIlbm(const FilterModule& module, const std::string& in, FileKind inKind,
-                        const std::string& out, std::optional<int> depth,
-                        const PagePlacement& placement) {
+bool Exists(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+void ConvertOnce(const FilterModule& module, const std::string& in, FileKind inKind,
+                 const std::string& out, std::optional<int> depth, const PagePlacement& placement) {
     const std::unique_ptr<ImageReader> reader = OpenImageReader(in, inKind);
     const ImageShape& shape = reader->Shape();
     WarnAboutLosses(*reader, in);
@@ -161,21 +176,48 @@ void ConvertImageToIlbm(const FilterModule& module, const std::string& in, FileK
     session.plan = &plan;
     session.source = &source;
     session.progress = &progress;
-    session.stride = HostStride(shape.width, plan.depth);
+    session.stride = static_cast<size_t>(HostStride(plan.depth, shape.width));
 
-    // An existing multi-page file is edited in place (a failed edit leaves it as it was);
-    // anything new is made under a temporary name.
-    const bool editInPlace = placement.multiPage && access(out.c_str(), F_OK) == 0;
-    std::unique_ptr<OutputFile> file;
-    if (!editInPlace) {
-        file = std::make_unique<OutputFile>(
-            out, placement.multiPage ? OutputFile::Mode::NameOnly : OutputFile::Mode::EmptyFile);
+    // An existing multi-page file is edited in place, all or nothing; anything new is made
+    // under a temporary name. A new multi-page file never replaces one made meanwhile.
+    const KernelErrorWatch watch;
+    if (placement.multiPage && Exists(out)) {
+        const int32_t result =
+            RunGuardedEdit(out, EditOf(placement), placement.pageNumber, [&](const std::string& real) {
+                const int32_t saved = SaveRows(module, session, shape, real, placement);
+                return saved == RESULT_OK && source.RowsDone() != shape.height ? ROWS_UNAVAILABLE
+                                                                               : saved;
+            });
+        if (result == ROWS_UNAVAILABLE) throw Failure(in + ": not every row was saved");
+        if (result != RESULT_OK) RefuseSave(result, out, true, watch);
+        return;
     }
-    const int32_t result =
-        SaveRows(module, session, shape, editInPlace ? out : file->TempPath(), placement);
-    if (result != RESULT_OK) RefuseSave(result, out, placement.multiPage);
+    OutputFile file(out,
+                    placement.multiPage ? OutputFile::Mode::InPrivateFolder
+                                        : OutputFile::Mode::EmptyFile,
+                    placement.multiPage ? OutputFile::Existing::NoReplace
+                                        : OutputFile::Existing::Replace);
+    const int32_t result = SaveRows(module, session, shape, file.TempPath(), placement);
+    if (result != RESULT_OK) RefuseSave(result, out, placement.multiPage, watch);
     if (source.RowsDone() != shape.height) throw Failure(in + ": not every row was saved");
-    if (file) file->Commit();
+    file.Commit();
+}
+
+}  // namespace
+
+void ConvertImageToIlbm(const FilterModule& module, const std::string& in, FileKind inKind,
+                        const std::string& out, std::optional<int> depth,
+                        const PagePlacement& placement) {
+    // A multi-page file that another command created meanwhile is edited instead.
+    constexpr int ATTEMPTS = 3;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            ConvertOnce(module, in, inKind, out, depth, placement);
+            return;
+        } catch (const TargetAppeared&) {
+            if (attempt == ATTEMPTS) throw Failure(out + ": another command keeps replacing it");
+        }
+    }
 }
 
 }  // namespace tool

@@ -5,6 +5,7 @@
 #include "frame/result_codes.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/file_lock.h"
 #include "tools/page_info.h"
 #include "tools/tool_errors.h"
 
@@ -19,8 +20,9 @@ int RunInfo(const Words& words) {
         static_cast<uint32_t>(pageValue ? ParseNumber(*pageValue, "--page", 1, INT32_MAX) : 1);
     const bool json = line.Has("--json");
 
+    const FileLock lock(path, FileLock::Purpose::Read);
     const FilterModule module;
-    const PageInfo info = DescribePage(module, path, page);
+    const PageInfo info = ReadPageInfo(module, path, page);
     try {
         RequireDescribed(info, path, page);
     } catch (const Failure& failure) {

@@ -7,6 +7,7 @@
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/help_text.h"
+#include "tools/interruption.h"
 #include "tools/tool_errors.h"
 
 namespace {
@@ -23,6 +24,7 @@ constexpr Command COMMANDS[] = {
     {"pages", tool::RunPages},
     {"convert", tool::RunConvert},
     {"delete", tool::RunDelete},
+    {"salvage", tool::RunSalvage},
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -62,19 +64,25 @@ std::string HelpHint(const Words& words) {
 
 int main(int argc, char** argv) {
     const Words words(argv + 1, argv + argc);
+    tool::InstallSignalHandlers();
+    // A failure that a signal caused ends as the signal asks, without a message.
     try {
         return Run(words);
     } catch (const tool::UsageError& error) {
+        tool::ExitIfSignalled();
         std::cerr << "ilbm: " << error.what() << "\n"
                   << "ilbm: " << HelpHint(words) << "\n";
         return tool::EXIT_USAGE;
     } catch (const tool::Failure& error) {
+        tool::ExitIfSignalled();
         std::cerr << "ilbm: " << error.what() << "\n";
         return tool::EXIT_FAILED;
     } catch (const std::bad_alloc&) {
+        tool::ExitIfSignalled();
         std::cerr << "ilbm: out of memory\n";
         return tool::EXIT_FAILED;
     } catch (const std::exception& error) {
+        tool::ExitIfSignalled();
         std::cerr << "ilbm: " << error.what() << "\n";
         return tool::EXIT_FAILED;
     }

@@ -1,5 +1,7 @@
 #include "tools/output_file.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,11 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/edit_journal.h"
+#include "tools/file_lock.h"
+#include "tools/file_paths.h"
+#include "tools/interruption.h"
+#include "tools/system_error.h"
 #include "tools/tool_errors.h"
 
 namespace tool {
@@ -17,13 +24,14 @@ namespace {
 constexpr size_t STREAM_BUFFER_BYTES = 1 << 20;
 
 std::string TempPattern(const std::string& finalPath) {
-    const size_t slash = finalPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
-    return folder + "." + name + ".partial-XXXXXX";
+    return HiddenBeside(finalPath, ".partial-XXXXXX");
 }
 
-std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::vector<char> Writable(const std::string& text) {
+    std::vector<char> characters(text.begin(), text.end());
+    characters.push_back('\0');
+    return characters;
+}
 
 mode_t OrdinaryMode() {
     const mode_t mask = umask(0);
@@ -31,50 +39,100 @@ mode_t OrdinaryMode() {
     return 0666 & ~mask;
 }
 
+// Without replacing: the kernel's exclusive rename where the file system has it, else a
+// hard link, which fails alike when the name is taken.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    unlink(from.c_str());
+    return true;
+}
+
 }  // namespace
 
-OutputFile::OutputFile(const std::string& finalPath, Mode mode) : finalPath_(finalPath) {
-    std::string pattern = TempPattern(finalPath);
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
+OutputFile::OutputFile(const std::string& finalPath, Mode mode, Existing existing)
+    : finalPath_(finalPath), existing_(existing) {
+    if (mode == Mode::InPrivateFolder) {
+        std::vector<char> folder = Writable(TempPattern(finalPath));
+        if (mkdtemp(folder.data()) == nullptr) {
+            throw Failure(SystemFailure(finalPath + ": cannot create the file"));
+        }
+        privateFolder_ = folder.data();
+        tempPath_ = privateFolder_ + "/" + SplitPath(finalPath).name;
+        RegisterTemporary(privateFolder_, true);
+        RegisterTemporary(tempPath_);
+        return;
+    }
+    std::vector<char> name = Writable(TempPattern(finalPath));
     const int descriptor = mkstemp(name.data());
-    if (descriptor < 0) throw Failure(SystemError(finalPath + ": cannot create the file"));
+    if (descriptor < 0) throw Failure(SystemFailure(finalPath + ": cannot create the file"));
     tempPath_ = name.data();
+    RegisterTemporary(tempPath_);
     if (mode == Mode::WithStream) {
         stream_ = fdopen(descriptor, "wb");
         if (stream_ == nullptr) {
             close(descriptor);
-            unlink(tempPath_.c_str());
-            throw Failure(SystemError(finalPath + ": cannot write the file"));
+            Discard();
+            throw Failure(SystemFailure(finalPath + ": cannot write the file"));
         }
         buffer_.resize(STREAM_BUFFER_BYTES);
         std::setvbuf(stream_, buffer_.data(), _IOFBF, buffer_.size());
         return;
     }
     close(descriptor);
-    if (mode == Mode::NameOnly) unlink(tempPath_.c_str());
 }
 
 OutputFile::~OutputFile() {
     if (stream_ != nullptr) std::fclose(stream_);
-    if (!committed_) unlink(tempPath_.c_str());
+    if (!committed_) Discard();
+}
+
+void OutputFile::Discard() {
+    unlink(tempPath_.c_str());
+    ForgetTemporary(tempPath_);
+    if (!privateFolder_.empty()) {
+        rmdir(privateFolder_.c_str());
+        ForgetTemporary(privateFolder_);
+    }
 }
 
 void OutputFile::CloseStream() {
     if (stream_ == nullptr) return;
-    const bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
+    const bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0 &&
+                         fsync(fileno(stream_)) == 0;
     const int closed = std::fclose(stream_);
     stream_ = nullptr;
-    if (!written || closed != 0) throw Failure(SystemError(finalPath_ + ": cannot write the file"));
+    if (!written || closed != 0) throw Failure(SystemFailure(finalPath_ + ": cannot write the file"));
 }
 
 void OutputFile::Commit() {
     CloseStream();
-    if (chmod(tempPath_.c_str(), OrdinaryMode()) != 0 ||
-        std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
-        throw Failure(SystemError(finalPath_ + ": cannot put the file in place"));
+    if (chmod(tempPath_.c_str(), OrdinaryMode()) != 0 || !SyncFile(tempPath_)) {
+        throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
+    }
+    if (existing_ == Existing::NoReplace) {
+        if (!RenameNoReplace(tempPath_, finalPath_)) {
+            if (errno == EEXIST) throw TargetAppeared(finalPath_ + " appeared meanwhile");
+            throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
+        }
+    } else {
+        // An editor of the file it replaces finishes first; its journal goes with it.
+        const FileLock lock(finalPath_, FileLock::Purpose::Read);
+        if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+            throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
+        }
+        if (lock.Fd() >= 0 && lock.RealPath() == finalPath_) unlink(JournalPath(finalPath_).c_str());
     }
     committed_ = true;
+    ForgetTemporary(tempPath_);
+    if (!privateFolder_.empty()) {
+        rmdir(privateFolder_.c_str());
+        ForgetTemporary(privateFolder_);
+    }
+    if (!SyncFolderOf(finalPath_)) {
+        throw Failure(SystemFailure(finalPath_ + ": cannot sync its folder"));
+    }
 }
 
 }  // namespace tool

@@ -1,22 +1,33 @@
 // An output written under a temporary name in its folder and renamed into place only
-// when complete, so a failed conversion leaves no partial file behind.
+// when complete and on the disk, so a failed or interrupted conversion leaves no partial
+// file behind.
 #pragma once
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace tool {
 
+// Commit found that a file appeared under the final name meanwhile (NoReplace only).
+class TargetAppeared : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class OutputFile {
 public:
     // WithStream: the temporary file is made and opened for the tool to write.
     // EmptyFile: it is made empty, for the module to open by name and fill.
-    // NameOnly: only its name is chosen; the module creates the file itself.
-    enum class Mode { WithStream, EmptyFile, NameOnly };
+    // InPrivateFolder: a folder only this user can enter is made beside the final name,
+    // and the module creates the file in it by name; no one can plant a link there.
+    enum class Mode { WithStream, EmptyFile, InPrivateFolder };
+    // Replace: an existing file under the final name is replaced. NoReplace: it is not.
+    enum class Existing { Replace, NoReplace };
 
-    OutputFile(const std::string& finalPath, Mode mode);
-    ~OutputFile();  // removes the temporary file unless committed
+    OutputFile(const std::string& finalPath, Mode mode, Existing existing = Existing::Replace);
+    ~OutputFile();  // removes the temporary file (and folder) unless committed
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -24,12 +35,17 @@ public:
     std::FILE* Stream() const { return stream_; }
     // Flushes and closes the stream; throws Failure when the data did not all reach the file.
     void CloseStream();
-    // Gives the file the ordinary mode and its final name; throws Failure.
+    // Gives the file the ordinary mode, puts it on the disk and under its final name;
+    // throws Failure, or TargetAppeared.
     void Commit();
 
 private:
+    void Discard();
+
     std::string finalPath_;
     std::string tempPath_;
+    std::string privateFolder_;  // InPrivateFolder only
+    Existing existing_;
     // The stream's buffer: glibc takes the size given to setvbuf only with a buffer.
     std::vector<char> buffer_;
     std::FILE* stream_ = nullptr;

@@ -31,7 +31,7 @@ private:
 
 }  // namespace
 
-PageInfo DescribePage(const FilterModule& module, const std::string& path, uint32_t pageNumber) {
+PageInfo ReadPageInfo(const FilterModule& module, const std::string& path, uint32_t pageNumber) {
     errno = 0;
     KernelHandle handle(KernelOpen(path.c_str(), KERNEL_OPEN_BINARY | KERNEL_OPEN_READ_ONLY,
                                    KERNEL_PERMISSION_READ));

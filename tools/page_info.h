@@ -16,7 +16,7 @@ struct PageInfo {
 
 // Opens path with KernelOpen and asks fltInfo about pageNumber (0 and 1: the first page).
 // Throws Failure when the file cannot be opened.
-PageInfo DescribePage(const FilterModule& module, const std::string& path, uint32_t pageNumber);
+PageInfo ReadPageInfo(const FilterModule& module, const std::string& path, uint32_t pageNumber);
 
 // Throws Failure, in words, unless the description succeeded and is of the page asked for.
 void RequireDescribed(const PageInfo& info, const std::string& path, uint32_t pageNumber);

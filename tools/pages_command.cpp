@@ -4,6 +4,7 @@
 #include "frame/result_codes.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/file_lock.h"
 #include "tools/page_info.h"
 #include "tools/result_text.h"
 #include "tools/tool_errors.h"
@@ -15,8 +16,9 @@ int RunPages(const Words& words) {
     line.ExpectPositional(1, "FILE");
     const std::string& path = line.Positional()[0];
 
+    const FileLock lock(path, FileLock::Purpose::Read);
     const FilterModule module;
-    const PageInfo first = DescribePage(module, path, 1);
+    const PageInfo first = ReadPageInfo(module, path, 1);
     if (first.result != RESULT_OK) throw Failure(path + ": " + ResultText(first.result));
     const int32_t count = first.fields.pageCount;
     std::cout << path << ": " << FormatName(first.fields.format) << ", " << count
@@ -25,7 +27,7 @@ int RunPages(const Words& words) {
     // In a multi-page file only the page asked for is read, so each page answers for itself.
     int status = EXIT_OK;
     for (int32_t page = 1; page <= count; ++page) {
-        const PageInfo info = page == 1 ? first : DescribePage(module, path, page);
+        const PageInfo info = page == 1 ? first : ReadPageInfo(module, path, page);
         std::cout << "page " << page << ": ";
         if (info.result == RESULT_OK) {
             std::cout << PageSummary(info.fields) << "\n";

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/result_codes.h"  // ResultMeaning
+
 namespace tool {
 
-// The meaning of a result code, without the number.
-const char* ResultMeaning(int32_t code);
 // "meaning (code)".
 std::string ResultText(int32_t code);
 

@@ -48,11 +48,6 @@ void SwapFirstAndThirdBytes(const uint8_t* row, size_t bytes, uint8_t* out) {
     for (; i < bytes; ++i) out[i] = row[i + SwapDelta(i)];
 }
 
-size_t HostStride(uint32_t width, int bitsPerPixel) {
-    const uint64_t bits = uint64_t{width} * static_cast<uint64_t>(bitsPerPixel);
-    return static_cast<size_t>((bits + 31) / 32 * 4);
-}
-
 uint32_t ReadBits(const uint8_t* row, uint64_t bitPosition, int bitCount) {
     uint32_t value = 0;
     for (int i = 0; i < bitCount; ++i, ++bitPosition) {

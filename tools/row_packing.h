@@ -9,9 +9,6 @@
 
 namespace tool {
 
-// Host row stride for bitsPerPixel × width bits: whole 32-bit words.
-size_t HostStride(uint32_t width, int bitsPerPixel);
-
 // The value of bitCount bits (at most 32) that start at stream bit bitPosition.
 uint32_t ReadBits(const uint8_t* row, uint64_t bitPosition, int bitCount);
 

@@ -1,10 +1,12 @@
-#include "ilbm/read/color_map.h"
+#include "ilbm/read/read_messages.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 
+#include "frame/new_array.h"
 #include "frame/result_codes.h"
 #include "host/kernel.h"
 #include "ilbm/read/read_state.h"
@@ -14,16 +16,8 @@ namespace {
 using ByteArray = std::unique_ptr<uint8_t[]>;
 
 constexpr uint64_t CMAP_ENTRY_BYTES = 3;
-constexpr int32_t MAX_PALETTE_PLANES = 8;
-constexpr int32_t HALFBRITE_PLANES = 6;
 constexpr uint64_t HALFBRITE_BASE_COLORS = 32;
 constexpr uint64_t HALFBRITE_COLORS = 64;
-
-// Zero-filled, so an entry the colour map does not give is black.
-ByteArray AllocateBytes(uint64_t count) {
-    if (count > SIZE_MAX) return nullptr;
-    return ByteArray(new (std::nothrow) uint8_t[size_t(count)]());
-}
 
 bool IsExtraHalfbrite(const IlbmReadState& state) {
     return state.halfbrite != 0 && state.ham == 0 && BmhdPlanes(state) == HALFBRITE_PLANES;
@@ -37,12 +31,12 @@ int32_t UseDefaultPalette(IlbmReadState& state, HostPalette* palette) {
     *palette = KernelDefaultPalette(planes == 0 ? 1 : planes);
     if (state.ham == 0) return RESULT_OK;
     const uint32_t colors = 1u << planes;
-    ByteArray entries = AllocateBytes(uint64_t(colors) * HOST_COLOR_ENTRY_BYTES);
+    ByteArray entries = NewArray<uint8_t>(int64_t(colors) * HOST_COLOR_ENTRY_BYTES);
     if (!entries) return RESULT_NO_WORK_MEMORY;
     const int32_t copied = KernelGetPaletteEntries(*palette, 0, colors, entries.get());
-    state.hamPaletteEntries = copied > 0 ? uint32_t(copied) : 0;
-    if (state.hamPaletteEntries > colors) state.hamPaletteEntries = colors;
-    state.hamPalette = entries.release();
+    uint32_t kept = copied > 0 ? uint32_t(copied) : 0;
+    if (kept > colors) kept = colors;
+    KeepHamPalette(state, std::move(entries), kept);
     return RESULT_OK;
 }
 
@@ -73,13 +67,14 @@ int32_t UseColorMap(int32_t handle, IlbmReadState& state, HostPalette* palette) 
     const uint64_t stored = rawBytes / CMAP_ENTRY_BYTES;
     const bool halfbrite = IsExtraHalfbrite(state) && stored < HALFBRITE_COLORS;
     const uint64_t colors = halfbrite ? HALFBRITE_COLORS : stored;
-    ByteArray entries = AllocateBytes(colors * HOST_COLOR_ENTRY_BYTES);
+    // Zero-filled, so an entry the colour map does not give is black.
+    ByteArray entries = NewArray<uint8_t>(int64_t(colors * HOST_COLOR_ENTRY_BYTES));
     if (!entries) return RESULT_NO_MEMORY;
     // Colours read from anywhere else would load as a wrong palette.
     if (KernelSeek(handle, state.cmapOffset, KERNEL_SEEK_START) != state.cmapOffset) {
         return RESULT_READ_FAILED;
     }
-    ByteArray raw = AllocateBytes(rawBytes);
+    ByteArray raw = NewArray<uint8_t>(int64_t(rawBytes));
     if (!raw) return RESULT_NO_MEMORY;
     if (rawBytes > 0 && KernelRead(handle, raw.get(), state.cmapSize) != int64_t(rawBytes)) {
         return RESULT_READ_FAILED;
@@ -93,8 +88,7 @@ int32_t UseColorMap(int32_t handle, IlbmReadState& state, HostPalette* palette) 
     }
     *palette = KernelCreatePalette(entries.get(), uint32_t(colors));
     if (state.ham != 0) {
-        state.hamPaletteEntries = uint32_t(stored);
-        state.hamPalette = entries.release();
+        KeepHamPalette(state, std::move(entries), uint32_t(stored));
     }
     return RESULT_OK;
 }

@@ -1,10 +1,16 @@
-// The read handler's private state for one page.
+// The read side's private state for one page, and the steps its files share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+
+#include "frame/format_info.h"
+#include "ilbm/common/cat_members.h"
+#include "ilbm/common/ilbm_layout.h"
 
 struct IlbmReadState {
-    uint8_t bmhd[20];       // the BMHD data as stored; w and h stay big-endian
+    uint8_t bmhd[BMHD_BYTES];      // the BMHD data as stored; w and h stay big-endian
     int32_t cmapOffset;     // first byte of the CMAP data, 0 when there is none
     int32_t bodyOffset;     // first byte of the BODY data
     uint32_t cmapSize;      // even size of the CMAP data
@@ -17,22 +23,86 @@ struct IlbmReadState {
     uint32_t hamPaletteEntries;  // entries in hamPalette
 };
 
-// Byte offsets of the BMHD fields.
-inline constexpr int BMHD_BYTES = 20;
-inline constexpr int BMHD_N_PLANES = 8;
-inline constexpr int BMHD_MASKING = 9;
-inline constexpr int BMHD_COMPRESSION = 10;
-
-inline constexpr uint8_t MASKING_HAS_MASK = 1;
-
 inline int32_t BmhdWidth(const IlbmReadState& state) {
-    return state.bmhd[0] * 256 + state.bmhd[1];
+    return state.bmhd[BMHD_WIDTH] * 256 + state.bmhd[BMHD_WIDTH + 1];
 }
 inline int32_t BmhdHeight(const IlbmReadState& state) {
-    return state.bmhd[2] * 256 + state.bmhd[3];
+    return state.bmhd[BMHD_HEIGHT] * 256 + state.bmhd[BMHD_HEIGHT + 1];
 }
 inline int32_t BmhdPlanes(const IlbmReadState& state) { return state.bmhd[BMHD_N_PLANES]; }
 inline int32_t BmhdMasking(const IlbmReadState& state) { return state.bmhd[BMHD_MASKING]; }
 inline int32_t BmhdCompression(const IlbmReadState& state) {
     return state.bmhd[BMHD_COMPRESSION];
 }
+
+// --- The state's buffers (read_state.cpp): each is handed to the state, which
+// releases them all in ReleaseReadState.
+
+void ResetReadState(IlbmReadState* state);
+// The HAM base colours, count entries of 4 bytes.
+void KeepHamPalette(IlbmReadState& state, std::unique_ptr<uint8_t[]> entries, uint32_t count);
+void KeepRowTables(IlbmReadState& state, std::unique_ptr<uint8_t*[]> planeRows,
+                   std::unique_ptr<uint8_t*[]> hamPixels, std::unique_ptr<uint8_t[]> hamIndexRow);
+void ReleaseReadState(IlbmReadState& state);
+
+// --- Header reading (header.cpp)
+
+inline constexpr int COMPRESSION_NAME_COUNT = 6;
+inline constexpr int COMPRESSION_NAME_BYTES = 20;
+extern const char CompressionNames[COMPRESSION_NAME_COUNT][COMPRESSION_NAME_BYTES];
+
+// Positions are offsets a signed 32-bit seek can reach; a chunk that ends
+// beyond this cannot be skipped and refuses the file.
+inline constexpr int64_t MAX_FILE_POSITION = INT32_MAX;
+
+struct ChunkHeader {
+    uint32_t id;
+    uint64_t evenSize;  // the size field rounded up to even
+};
+
+// Reads an 8-byte chunk header at the current position; answers the bytes
+// read (a header only when it is CHUNK_HEADER_BYTES) or -1.
+int32_t ReadChunkHeader(int32_t handle, ChunkHeader* header);
+
+// Seeks to next, the start of the following header, and stores it in position.
+// Answers 1; -9, without moving, when a 32-bit seek cannot reach it; -4 when
+// the seek fails.
+int32_t MoveForwardTo(int32_t handle, int64_t next, int64_t* position);
+
+// Reads a CAT member's 12-byte header; remaining is the distance from just
+// after its type to the member's end (even size − 4, which may be negative).
+int32_t ReadNextChunkHeader(int32_t handle, int64_t* remaining);
+
+// ReadPageHeader for a page whose first chunk header lies at start, where the
+// file is positioned.
+int32_t ReadPageHeaderAt(int32_t handle, FormatInfo* info, int64_t start);
+int32_t ReadPageHeader(int32_t handle, FormatInfo* info);
+
+// The checks a scanned page must pass: 1, -9 or -16.
+int32_t ValidatePage(const IlbmReadState& state);
+// The page fields of FormatInfo, from a scanned and validated page.
+void FillPageFields(const IlbmReadState& state, FormatInfo* info);
+
+// The index in CompressionNames for a page's compression byte, HAM flag and planes.
+int CompressionNameIndex(uint8_t compression, bool ham, int32_t planes);
+
+// --- Rows (rows.cpp)
+
+// The HAM index row: one byte per pixel, padded to whole 32-bit words.
+inline size_t HamRowBytes(const FormatInfo& info) { return size_t(HostStride(8, info.width)); }
+
+int32_t UnpackByteRun1Row(const FormatInfo* info, int32_t handle, uint8_t* destination,
+                          int32_t length);
+
+// Decodes ByteRun1 groups from input (inputBytes long) until length bytes are
+// produced. consumed receives the input position reached: after the last group
+// on success, at the failing group's header on failure. Answers 1, -9 or -37.
+int32_t DecodeByteRun1(const uint8_t* input, size_t inputBytes, uint8_t* destination,
+                       size_t length, size_t* consumed);
+
+// --- Plane conversion (planes.cpp) and HAM (ham.cpp)
+
+void PlanesToPixels(const FormatInfo* info, uint8_t* output, int32_t length,
+                    uint8_t* const* planeRows);
+uint8_t ExtractPixelBits(const uint8_t* row, int32_t index, int32_t bits);
+int32_t ExpandHamRow(const FormatInfo* info, const uint8_t* indexRow, uint8_t* const* hamPixels);

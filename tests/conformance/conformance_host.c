@@ -543,6 +543,13 @@ static void CopyWholeFile(const char* from, const char* to) {
     free(bytes);
 }
 
+/* The system's error number of this thread's last failed kernel call, as a host puts
+ * a failure's cause in words; the low numbers (ENOENT, EACCES, ...) are the same on
+ * both platforms. */
+static void ReportKernelError(void) {
+    fprintf(report, "  kernel's last error %d\n", KernelLastError());
+}
+
 /* A file the host may read but not write: loads work, every change fails and
  * leaves it as it was. */
 static void ReadOnlyFile(const Module* module, const char* workDir) {
@@ -559,15 +566,19 @@ static void ReadOnlyFile(const Module* module, const char* workDir) {
     };
     for (size_t i = 0; i < sizeof changes / sizeof changes[0]; ++i) {
         Save(module, workDir, &changes[i], 99u + (uint32_t)i);
+        ReportKernelError();
     }
     DeletePage(module, workDir, "read only.iff", 1);
+    ReportKernelError();
 }
 
 static void MissingFile(const Module* module, const char* workDir) {
     char path[4096];
     snprintf(path, sizeof path, "%s/missing.iff", workDir);
     Examine(module, path, "missing.iff");
+    ReportKernelError();
     DeletePage(module, workDir, "missing.iff", 1);
+    ReportKernelError();
 }
 
 int main(int argc, char** argv) {

@@ -10,9 +10,9 @@
 #include "frame/filter_api.h"
 #include "frame/result_codes.h"
 #include "host/kernel_faults.h"
-#include "ilbm/read/header_reader.h"
+#include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
-#include "tests/read/page_fixture.h"
+#include "tests/support/page_fixture.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/kernel_faults.h"
-#include "tests/frame/load_host.h"
+#include "tests/support/load_host.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"
 

@@ -10,10 +10,11 @@
 
 #include "frame/filter_api.h"
 #include "frame/result_codes.h"
-#include "tests/read/page_fixture.h"
+#include "tests/support/page_fixture.h"
 #include "tests/support/allocation_faults.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/samples.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ bool Untouched(const HostFileInfo& fileInfo) {
 }
 
 Bytes PageOfWidth(uint16_t width) {
-    return test::SimplePage(Shape(width, 1, 1), Bytes(2 * ((width + 15) / 16)));
+    return test::SimplePage(Shape(width, 1, 1), Bytes(size_t(PlaneRowBytes(width))));
 }
 
 TEST(Info, DescribesAHam6Page) {
@@ -208,6 +209,7 @@ std::ostream& operator<<(std::ostream& out, const SampleCase& c) { return out <<
 class InfoSamples : public testing::TestWithParam<SampleCase> {};
 
 TEST_P(InfoSamples, MatchTheManifest) {
+    SKIP_WITHOUT_SAMPLES();
     const SampleCase& c = GetParam();
     const Description d = DescribeFile(test::SamplePath(c.file));
     ASSERT_EQ(d.answer, c.answer);
@@ -278,6 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Manifest, InfoSamples, testing::ValuesIn(SAMPLES));
 
 // The manifest's only CAT has a size field 4 bytes short; mended, it holds two pages.
 TEST(InfoSamples, CatWithItsSizeFieldMended) {
+    SKIP_WITHOUT_SAMPLES();
     Bytes cat = test::ReadWholeFile(test::SamplePath("cat-2pages-rgb24-catsize-short.iff"));
     ASSERT_GT(cat.size(), 8u);
     const Bytes mendedSize = test::Be32(uint32_t(cat.size() - 8));
@@ -298,6 +301,7 @@ TEST(InfoSamples, CatWithItsSizeFieldMended) {
 
 // The table above describes every file of the samples folder.
 TEST(InfoSamples, TableCoversTheFolder) {
+    SKIP_WITHOUT_SAMPLES();
     std::set<std::string> inFolder;
     for (const auto& entry : std::filesystem::directory_iterator(test::SamplePath(""))) {
         const std::string name = entry.path().filename().string();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "frame/result_codes.h"
-#include "tests/frame/load_host.h"
+#include "tests/support/load_host.h"
 #include "tests/support/allocation_faults.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"

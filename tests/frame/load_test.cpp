@@ -13,11 +13,13 @@
 
 #include "frame/filter_api.h"
 #include "frame/result_codes.h"
-#include "tests/frame/load_host.h"
-#include "tests/read/page_fixture.h"
+#include "tests/support/load_host.h"
+#include "tests/support/page_fixture.h"
 #include "tests/support/ilbm_builder.h"
+#include "tests/support/info_request.h"
 #include "tests/support/peer_command.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/samples.h"
 
 namespace {
 
@@ -208,6 +210,7 @@ TEST(fltLoad, RequestsThatCannotLoad) {
     EXPECT_EQ(host.Load(dir.File("missing.iff")), RESULT_CANNOT_OPEN);
     EXPECT_EQ(host.Load(dir.Write("text.iff", test::Text("not an image at all"))),
               RESULT_NOT_THIS_FORMAT);
+    SKIP_WITHOUT_SAMPLES();
     EXPECT_EQ(host.Load(test::SamplePath("bad-missing-bmhd.ilbm")), RESULT_NOT_THIS_FORMAT);
     EXPECT_TRUE(host.strips.empty());
 }
@@ -220,13 +223,8 @@ struct PageDescription {
 };
 
 PageDescription Describe(const std::string& path) {
-    test::KernelFile opened(path);
     PageDescription d;
-    InfoRequest request{};
-    request.handle = opened.handle();
-    request.fileInfo = &d.fileInfo;
-    request.pageNumber = 1;
-    d.answer = fltInfo(&request);
+    d.answer = test::FltInfoOf(path, 1, &d.fileInfo);
     return d;
 }
 
@@ -255,6 +253,7 @@ struct SampleCase {
 };
 
 TEST(fltLoad, SampleFiles) {
+    SKIP_WITHOUT_SAMPLES();
     const SampleCase cases[] = {
         {"planes8-320x200-mask1-stencil.iff", RESULT_OK, 200, 256},
         {"planes2-85x27-brush-mask2-grab.bsh", RESULT_OK, 27, 4},
@@ -286,6 +285,7 @@ TEST(fltLoad, SampleFiles) {
 }
 
 TEST(fltLoad, StoredAndCompressedTwinsAgree) {
+    SKIP_WITHOUT_SAMPLES();
     for (const char* picture : {"planes3-320x200", "planes8-380x200-hires"}) {
         SCOPED_TRACE(picture);
         LoadedSample stored = LoadSample(std::string(picture) + "-stored.iff");
@@ -300,6 +300,7 @@ TEST(fltLoad, StoredAndCompressedTwinsAgree) {
 }
 
 TEST(fltLoad, HalfbritePageWithHalfAPaletteGetsTheDarkColours) {
+    SKIP_WITHOUT_SAMPLES();
     LoadedSample sample = LoadSample("ehb-131x131-cmap32-pchg.iff");
     const Bytes entries = test::PaletteEntries(sample.host->Palette());
     ASSERT_EQ(entries.size(), 64u * 4);
@@ -350,6 +351,7 @@ Bytes RgbPixels(const LoadedSample& sample) {
 }
 
 TEST(fltLoad, AgreesWithIlbmtoppm) {
+    SKIP_WITHOUT_SAMPLES();
     if (!test::HavePeerProgram("ilbmtoppm")) GTEST_SKIP() << "no ilbmtoppm";
     for (const char* name :
          {"planes1-320x256-byterun1.iff", "planes2-256x256-byterun1-oddformsize.iff",

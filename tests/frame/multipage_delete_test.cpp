@@ -133,7 +133,7 @@ TEST(DeletePage, RefusesAndLeavesTheFileAlone) {
     }
 }
 
-TEST(DeletePage, WithoutAFileToOpenAnswersMinus14) {
+TEST(DeletePage, WithoutAFileToOpenAnswersCannotCreate) {
     test::TempDir dir;
     EXPECT_EQ(DeletePage(dir.File("missing.iff"), 1), -14);
     DeleteRequest noName{nullptr, 1};

@@ -7,9 +7,11 @@
 
 #include "frame/format_procs.h"
 #include "frame/result_codes.h"
+#include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
+#include "ilbm/write/write_messages.h"
 #include "ilbm/write/write_state.h"
-#include "tests/read/page_fixture.h"
+#include "tests/support/page_fixture.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"
 

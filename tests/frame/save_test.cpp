@@ -16,10 +16,11 @@
 #include "host/kernel.h"
 #include "tests/support/allocation_faults.h"
 #include "tests/support/ilbm_builder.h"
+#include "tests/support/info_request.h"
+#include "tests/support/load_host.h"
 #include "tests/support/peer_command.h"
 #include "tests/support/save_host.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/load_request.h"
 
 namespace {
 
@@ -82,48 +83,26 @@ struct LoadedPage {
     }
 };
 
-int32_t ReceiveRows(void* context, HostBitmap*, uint8_t* strip, uint32_t, int32_t firstRow,
-                    int32_t rowCount, void*) {
-    auto& page = *static_cast<LoadedPage*>(context);
-    const size_t offset = size_t(firstRow) * size_t(page.stride);
-    const size_t bytes = size_t(rowCount) * size_t(page.stride);
-    if (offset + bytes > page.rows.size()) return -100;
-    std::copy(strip, strip + bytes, page.rows.begin() + long(offset));
-    return 1;
-}
-
 LoadedPage Load(const std::string& path, const SaveHost& saved, uint32_t pageNumber = 1) {
     LoadedPage page;
     page.bitsPerPixel = saved.bitmap.bitsPerPixel;
     page.stride = int32_t(HostStride(page.bitsPerPixel, saved.bitmap.width));
-    page.rows.assign(size_t(page.stride) * size_t(saved.bitmap.height), 0);
-    HostBitmap bitmap{};
-    LoadRequest request =
-        test::LoadRequestFor(path.c_str(), &bitmap, ReceiveRows, &page, pageNumber);
-    page.answer = fltLoad(&request);
-    if (bitmap.palette != nullptr) {
-        const uint32_t count = KernelPaletteSize(bitmap.palette);
+    test::LoadHost host(page.stride);
+    page.answer = host.Load(path, pageNumber);
+    // Rows never delivered read as 0; rows beyond the page stay to be seen.
+    page.rows = host.Pixels();
+    const size_t pageBytes = size_t(page.stride) * size_t(saved.bitmap.height);
+    if (page.rows.size() < pageBytes) page.rows.resize(pageBytes, 0);
+    if (host.Palette() != nullptr) {
+        const uint32_t count = KernelPaletteSize(host.Palette());
         Bytes entries(size_t(count) * 4);
-        KernelGetPaletteEntries(bitmap.palette, 0, count, entries.data());
+        KernelGetPaletteEntries(host.Palette(), 0, count, entries.data());
         for (uint32_t i = 0; i < count; ++i) {
             page.palette.push_back((uint32_t(entries[4 * i + 2]) << 16) |
                                    (uint32_t(entries[4 * i + 1]) << 8) | entries[4 * i]);
         }
-        KernelFreePalette(bitmap.palette);
     }
     return page;
-}
-
-int32_t PageCount(const std::string& path) {
-    const int32_t handle = KernelOpen(path.c_str(), KERNEL_OPEN_BINARY, KERNEL_PERMISSION_READ);
-    HostFileInfo fileInfo{};
-    InfoRequest request{};
-    request.handle = handle;
-    request.fileInfo = &fileInfo;
-    request.pageNumber = 1;
-    const int32_t answer = fltInfo(&request);
-    KernelClose(handle);
-    return answer == 1 ? fileInfo.pageCount : answer;
 }
 
 // Random pixels, and random bits in the row padding too, with a random colour table.
@@ -274,7 +253,7 @@ TEST(SaveFailure, FetchRowsAnswerStopsAtThatStrip) {
 }
 
 // A file that takes no bytes: every write fails, and the save must say so.
-TEST(SaveFailure, UnwritableFileAnswersMinusOne) {
+TEST(SaveFailure, UnwritableFileAnswersPageNotWritten) {
     SaveHost host(16, 2, 24);
     host.bitmap.colorOrder = KERNEL_COLOR_ORDER_RGB;
     SaveRequest request = host.Request("/dev/full");
@@ -283,7 +262,7 @@ TEST(SaveFailure, UnwritableFileAnswersMinusOne) {
     EXPECT_EQ(host.bitmap.colorOrder, KERNEL_COLOR_ORDER_RGB);
 }
 
-TEST(SaveFailure, FileThatCannotBeCreatedAnswersMinusFourteen) {
+TEST(SaveFailure, FileThatCannotBeCreatedAnswersCannotCreate) {
     test::TempDir dir;
     const std::string path = dir.File("missing-folder/page.iff");
     for (int32_t format : {FORMAT_ILBM, FORMAT_ILBM_CAT}) {
@@ -401,7 +380,7 @@ TEST(SaveMultiPage, NewFileHoldsOnePageAndASecondSaveAppends) {
     EXPECT_EQ(file.Content().size(), 78u);
     ASSERT_EQ(file.Save(host), 1);
     EXPECT_EQ(file.Content(), CatOf(Concat({TWO_ROW_PAGE, TWO_ROW_PAGE})));
-    EXPECT_EQ(PageCount(file.path), 2);
+    EXPECT_EQ(test::InfoPageCount(file.path), 2);
 }
 
 // Targets that are not multi-page files, down to an empty file, are refused untouched.
@@ -430,7 +409,7 @@ TEST(SaveMultiPage, OddLengthFileGetsAPadByteBeforeThePage) {
     ASSERT_EQ(file.Save(host), 1);
     const Bytes expected = CatOf(Concat({members, {0x00}, TWO_ROW_PAGE}));
     EXPECT_EQ(file.Content(), expected);
-    EXPECT_EQ(PageCount(file.path), 2);
+    EXPECT_EQ(test::InfoPageCount(file.path), 2);
 }
 
 // Whatever fails after the file was opened, the old file is there byte for byte.

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -243,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, KernelSeekTest,
                                            SeekCase{0, 3, -1},
                                            SeekCase{0, -1, -1}));
 
-TEST(KernelHandles, OperationsOnAHandleNotOpenAnswerMinusOne) {
+TEST(KernelHandles, OperationsOnAHandleNotOpenFail) {
     test::TempDir dir;
     const std::string path = dir.Write("file", Text("abc"));
     const int32_t handle = KernelOpen(path.c_str(), UPDATE, KERNEL_PERMISSION_WRITE);
@@ -310,6 +311,27 @@ TEST(KernelHandles, TableIsSafeFromSeveralThreads) {
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(mismatches, std::vector<int>(THREADS, 0));
+}
+
+
+
+// Hosts put a failed call's cause in words; the thread's error stays until another call fails.
+TEST(KernelLastError, KeepsTheSystemErrorOfTheThreadsLastFailedCall) {
+    const test::TempDir dir;
+    EXPECT_EQ(KernelOpen(dir.File("missing").c_str(), LOAD, 0), -1);
+    EXPECT_EQ(KernelLastError(), ENOENT);
+    const std::string path = dir.Write("file", Text("data"));
+    const int32_t handle = KernelOpen(path.c_str(), LOAD, 0);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(Read(handle, 4), "data");
+    EXPECT_EQ(KernelLastError(), ENOENT) << "a successful call leaves it alone";
+    EXPECT_EQ(Write(handle, "x"), -1);
+    EXPECT_EQ(KernelLastError(), EBADF);
+    EXPECT_EQ(KernelOpen(dir.path().c_str(), LOAD, 0), -1);
+    EXPECT_EQ(KernelLastError(), EISDIR);
+    std::thread other([] { EXPECT_EQ(KernelLastError(), 0); });
+    other.join();
+    EXPECT_EQ(KernelClose(handle), 0);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "frame/result_codes.h"
-#include "ilbm/read/color_map.h"
-#include "ilbm/read/row_reader.h"
-#include "tests/read/page_fixture.h"
+#include "ilbm/read/read_messages.h"
+#include "ilbm/read/read_state.h"
+#include "tests/support/page_fixture.h"
 #include "tests/support/allocation_faults.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"

@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "frame/result_codes.h"
-#include "ilbm/read/row_reader.h"
-#include "tests/read/page_fixture.h"
+#include "ilbm/read/read_messages.h"
+#include "ilbm/read/read_state.h"
+#include "tests/support/page_fixture.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"
 
@@ -92,7 +93,7 @@ TEST(UnpackByteRun1Row, RowOfNoBytesNeedsNoInput) {
     EXPECT_EQ(file.Position(), 0);
 }
 
-TEST(UnpackByteRun1Row, FailedReadAnswers7) {
+TEST(UnpackByteRun1Row, FailedReadAnswersReadFailed) {
     test::PageFixture page({.width = 16, .planes = 1, .compression = 1});
     Bytes row(2, UNTOUCHED);
     EXPECT_EQ(UnpackByteRun1Row(&page.info, -1, row.data(), 2), RESULT_READ_FAILED);

@@ -1,4 +1,5 @@
-#include "ilbm/read/color_map.h"
+#include "ilbm/read/read_messages.h"
+#include "ilbm/read/read_state.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,7 @@
 #include <vector>
 
 #include "frame/result_codes.h"
-#include "tests/read/page_fixture.h"
+#include "tests/support/page_fixture.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"
 
@@ -149,10 +150,9 @@ TEST(ReadColorMap, EntriesAreBlueGreenRed) {
     EXPECT_EQ(loaded.paletteEntries, (Bytes{0x56, 0x34, 0x12, 0x00}));
 }
 
-TEST(ReadColorMap, ShortColorMapAnswers7AndKeepsNothing) {
-    test::PageFixture page({.width = 16, .planes = 6, .ham = true});
-    page.state.cmapOffset = CMAP_OFFSET;
-    page.state.cmapSize = 48;
+TEST(ReadColorMap, ShortColorMapAnswersReadFailedAndKeepsNothing) {
+    test::PageFixture page(
+        {.width = 16, .planes = 6, .ham = true, .cmapOffset = CMAP_OFFSET, .cmapSize = 48});
     test::TempDir dir;
     test::KernelFile opened(dir.Write("short.bin", Bytes(CMAP_OFFSET + 47, 0x10)));
     HostPalette palette = nullptr;

@@ -2,8 +2,9 @@
 
 #include <vector>
 
-#include "ilbm/read/plane_conversion.h"
-#include "tests/read/page_fixture.h"
+#include "ilbm/read/read_messages.h"
+#include "ilbm/read/read_state.h"
+#include "tests/support/page_fixture.h"
 #include "tests/support/ilbm_builder.h"
 
 namespace {

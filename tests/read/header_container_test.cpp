@@ -19,7 +19,7 @@ using test::Text;
 Bytes PageOfWidth(uint16_t width) {
     test::Bmhd bmhd;
     bmhd.width = width;
-    return test::SimplePage(bmhd, Bytes(2 * ((width + 15) / 16), 0));
+    return test::SimplePage(bmhd, Bytes(size_t(PlaneRowBytes(width)), 0));
 }
 
 struct AnswerCase {

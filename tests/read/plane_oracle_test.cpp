@@ -11,9 +11,9 @@
 
 #include "frame/format_info.h"
 #include "host/kernel.h"
-#include "ilbm/read/plane_conversion.h"
+#include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
-#include "ilbm/read/row_reader.h"
+#include "tests/support/page_fixture.h"
 #include "tests/support/random_rows.h"
 #include "tests/support/temp_dir.h"
 
@@ -25,7 +25,6 @@ using test::Rng;
 constexpr size_t GUARD_BYTES = 16;
 constexpr uint8_t GUARD = 0xA5;
 
-int32_t PlaneRowBytes(int32_t width) { return ((width + 15) / 16) * 2; }
 
 bool Bit(const uint8_t* bytes, int64_t position) {
     return ((bytes[position / 8] >> (7 - position % 8)) & 1) != 0;
@@ -131,22 +130,10 @@ Bytes RandomGroups(Rng& rng, const Bytes& row, bool noOps) {
 
 // ---- Product set-up ----------------------------------------------------------
 
-struct ReadPage {
-    IlbmReadState state{};
-    FormatInfo info{};
-
-    ReadPage(int planes, int32_t width, bool ham = false) {
-        state.bmhd[0] = uint8_t(width >> 8);
-        state.bmhd[1] = uint8_t(width);
-        state.bmhd[BMHD_N_PLANES] = uint8_t(planes);
-        state.ham = ham ? 1 : 0;
-        info.handlerState = &state;
-        info.width = width;
-        info.planeRowBytes = PlaneRowBytes(width);
-        info.bitsPerPixel = ham ? 24 : planes;
-        info.stride = int32_t(HostStride(info.bitsPerPixel, width));
-        info.encodedRowBytes = info.planeRowBytes * planes;
-    }
+// A page of this depth and width, as header reading describes it.
+struct ReadPage : test::PageFixture {
+    ReadPage(int planes, int32_t width, bool ham = false)
+        : PageFixture({.width = width, .planes = planes, .ham = ham}) {}
 };
 
 std::vector<uint8_t*> Pointers(std::vector<Bytes>& rows) {

@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "frame/result_codes.h"
-#include "ilbm/read/row_reader.h"
-#include "tests/read/page_fixture.h"
+#include "ilbm/read/read_messages.h"
+#include "ilbm/read/read_state.h"
+#include "tests/support/page_fixture.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"
 

@@ -91,7 +91,7 @@ struct HostileFile {
 
 // The row of a claimed page: host row plus file row (mask plane included).
 int64_t RowBytes(int64_t bitsPerPixel, int64_t planes, int64_t width) {
-    return HostStride(bitsPerPixel, width) + planes * 2 * ((width + 15) / 16);
+    return HostStride(bitsPerPixel, width) + planes * PlaneRowBytes(width);
 }
 
 std::vector<HostileFile> HostileFiles() {
@@ -131,7 +131,7 @@ TEST_P(BoundedWorkOnHostileFile, AnswersWithWorkForTheFileAndMemoryForOneRow) {
     const test::KernelWork work;
     const test::AllocationMeter meter;
     HostFileInfo info{};
-    EXPECT_EQ(test::DescribePage(path, 1, &info), c.infoAnswer);
+    EXPECT_EQ(test::FltInfoOf(path, 1, &info), c.infoAnswer);
     const test::PageDigest loaded =
         test::LoadDigest(path, 1, c.infoAnswer == 1 ? HostStride(info.bitsPerPixel, info.width) : 0);
     EXPECT_EQ(loaded.answer, c.loadAnswer);
@@ -221,7 +221,7 @@ TEST_F(BoundedWorkOnManyMembers, DescribingAndLoadingWalkTheMembersOnceEach) {
     const test::KernelWork work;
     const test::AllocationMeter meter;
     HostFileInfo info{};
-    ASSERT_EQ(test::DescribePage(path_, 2, &info), 1);
+    ASSERT_EQ(test::FltInfoOf(path_, 2, &info), 1);
     EXPECT_EQ(info.pageCount, 2);
     EXPECT_LE(work.ReadsAndSeeks(), Walks(1));
     EXPECT_EQ(test::LoadDigest(path_, 2, HostStride(info.bitsPerPixel, info.width)), lastAlone);
@@ -252,7 +252,7 @@ TEST(BoundedWork, ManyChunksBeforeTheBitmapHeaderAreWalkedOnce) {
     test::WriteWholeFile(path, file);
     const test::KernelWork work;
     HostFileInfo info{};
-    EXPECT_EQ(test::DescribePage(path, 1, &info), 1);
+    EXPECT_EQ(test::FltInfoOf(path, 1, &info), 1);
     EXPECT_EQ(info.height, 2);
     EXPECT_LE(work.ReadsAndSeeks(), 2 * MANY_MEMBERS + 256);
 }

@@ -14,6 +14,7 @@
 #include "tests/robustness/robustness_host.h"
 #include "tests/support/multipage_host.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/samples.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ std::string WorkerFolder(const test::TempDir& dir, const std::string& run, int w
 }
 
 TEST(Concurrency, EightThreadsGiveWhatOneThreadGives) {
+    SKIP_WITHOUT_SAMPLES();
     test::TempDir dir;
     std::vector<Results> alone;
     for (int worker = 0; worker < THREADS; ++worker) {

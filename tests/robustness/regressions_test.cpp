@@ -46,7 +46,7 @@ TEST_P(Regressions, DescribesAndLoads) {
     const Regression& r = GetParam();
     const std::string path = RegressionPath(r.file);
     HostFileInfo info{};
-    ASSERT_EQ(test::DescribePage(path, 1, &info), 1);
+    ASSERT_EQ(test::FltInfoOf(path, 1, &info), 1);
     EXPECT_EQ(info.pageCount, r.pageCount);
     EXPECT_EQ(info.width, r.width);
     EXPECT_EQ(info.height, r.height);

@@ -80,7 +80,7 @@ PageDigest LoadDigest(const std::string& path, uint32_t pageNumber, int64_t stri
 
 PageDigest DescribedLoadDigest(const std::string& path, uint32_t pageNumber) {
     HostFileInfo info{};
-    const int32_t described = DescribePage(path, pageNumber, &info);
+    const int32_t described = FltInfoOf(path, pageNumber, &info);
     if (described != 1) {
         PageDigest refused;
         refused.answer = described;

@@ -1,6 +1,7 @@
 // Makes the nothrow forms of operator new and new[] fail on request, so that
-// tests reach the paths where the module's buffers cannot be had. A program
-// that uses it compiles tests/support/allocation_faults.cpp among its sources.
+// tests reach the paths where the module's buffers cannot be had. The
+// replacements come with FailNothrowAllocation: only a program that calls it
+// links them from test_support.
 #pragma once
 
 namespace test {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "frame/format_info.h"
+
 namespace test {
 
 Bytes Be16(uint16_t value) { return {uint8_t(value >> 8), uint8_t(value)}; }
@@ -64,7 +66,7 @@ Bytes CmapChunk(const std::vector<uint32_t>& rgb) {
 Bytes CamgChunk(uint32_t modes) { return Chunk("CAMG", Be32(modes)); }
 
 Bytes PlanarRows(const std::vector<std::vector<uint32_t>>& pixels, uint16_t width, int planes) {
-    const size_t planeRowBytes = 2 * ((size_t(width) + 15) / 16);
+    const size_t planeRowBytes = size_t(PlaneRowBytes(width));
     Bytes out;
     for (const std::vector<uint32_t>& row : pixels) {
         Bytes fileRow(planeRowBytes * size_t(planes), 0);

@@ -11,7 +11,7 @@
 namespace test {
 
 // Answers fltInfo's answer (info is filled on 1), or -10 when the file cannot be opened.
-inline int32_t DescribePage(const std::string& path, uint32_t pageNumber, HostFileInfo* info) {
+inline int32_t FltInfoOf(const std::string& path, uint32_t pageNumber, HostFileInfo* info) {
     const int32_t handle = KernelOpen(path.c_str(), KERNEL_OPEN_BINARY, KERNEL_PERMISSION_READ);
     if (handle < 0) return RESULT_CANNOT_OPEN;
     InfoRequest request{};
@@ -21,6 +21,13 @@ inline int32_t DescribePage(const std::string& path, uint32_t pageNumber, HostFi
     const int32_t answer = fltInfo(&request);
     KernelClose(handle);
     return answer;
+}
+
+// fltInfo's page count, or its failure code.
+inline int32_t InfoPageCount(const std::string& path) {
+    HostFileInfo info{};
+    const int32_t answer = FltInfoOf(path, 1, &info);
+    return answer == 1 ? info.pageCount : answer;
 }
 
 }  // namespace test

@@ -11,10 +11,12 @@
 
 #include "frame/filter_api.h"
 #include "host/kernel.h"
+#include "frame/format_info.h"
 #include "tests/support/ilbm_builder.h"
+#include "tests/support/info_request.h"
+#include "tests/support/load_host.h"
 #include "tests/support/save_host.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/load_request.h"
 
 namespace test {
 
@@ -62,31 +64,6 @@ inline Bytes PageBytes(const ImageSpec& spec) {
     return ReadWholeFile(path);
 }
 
-// fltInfo's page count, or its failure code.
-inline int32_t InfoPageCount(const std::string& path) {
-    const int32_t handle = KernelOpen(path.c_str(), KERNEL_OPEN_BINARY, KERNEL_PERMISSION_READ);
-    if (handle < 0) return -10;
-    HostFileInfo info{};
-    InfoRequest request{};
-    request.handle = handle;
-    request.fileInfo = &info;
-    request.pageNumber = 1;
-    const int32_t answer = fltInfo(&request);
-    KernelClose(handle);
-    return answer == 1 ? info.pageCount : answer;
-}
-
-struct LoadedRows {
-    int32_t stride = 0;
-    std::vector<uint8_t> bytes;
-};
-
-inline int32_t CollectRows(void* context, HostBitmap*, uint8_t* strip, uint32_t, int32_t,
-                           int32_t rowCount, void*) {
-    auto& rows = *static_cast<LoadedRows*>(context);
-    rows.bytes.insert(rows.bytes.end(), strip, strip + size_t(rows.stride) * size_t(rowCount));
-    return 1;
-}
 
 inline uint32_t PackedPixel(const uint8_t* row, int32_t x, int32_t bits) {
     uint32_t value = 0;
@@ -100,21 +77,17 @@ inline uint32_t PackedPixel(const uint8_t* row, int32_t x, int32_t bits) {
 // Page pageNumber of the file loads with exactly the image's pixels.
 inline testing::AssertionResult PageHasPixels(const std::string& path, uint32_t pageNumber,
                                                const ImageSpec& spec) {
-    LoadedRows rows;
-    rows.stride = ((spec.bitsPerPixel * spec.width + 31) / 32) * 4;
-    HostBitmap bitmap{};
-    bitmap.structSize = sizeof bitmap;
-    LoadRequest request =
-        test::LoadRequestFor(path.c_str(), &bitmap, CollectRows, &rows, pageNumber);
-    const int32_t answer = fltLoad(&request);
-    if (bitmap.palette != nullptr) KernelFreePalette(bitmap.palette);
+    const int32_t stride = int32_t(HostStride(spec.bitsPerPixel, spec.width));
+    LoadHost host(stride);
+    const int32_t answer = host.Load(path, pageNumber);
+    const std::vector<uint8_t> pixels = host.Pixels();
     if (answer != 1) return testing::AssertionFailure() << "page " << pageNumber << ": " << answer;
-    if (rows.bytes.size() != size_t(rows.stride) * size_t(spec.height)) {
-        return testing::AssertionFailure() << "page " << pageNumber << ": " << rows.bytes.size()
+    if (pixels.size() != size_t(stride) * size_t(spec.height)) {
+        return testing::AssertionFailure() << "page " << pageNumber << ": " << pixels.size()
                                            << " bytes of rows";
     }
     for (int32_t y = 0; y < spec.height; ++y) {
-        const uint8_t* row = rows.bytes.data() + size_t(y) * size_t(rows.stride);
+        const uint8_t* row = pixels.data() + size_t(y) * size_t(stride);
         for (int32_t x = 0; x < spec.width; ++x) {
             if (PackedPixel(row, x, spec.bitsPerPixel) != SpecPixel(spec, x, y)) {
                 return testing::AssertionFailure()

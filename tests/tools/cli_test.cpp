@@ -7,6 +7,7 @@
 
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/samples.h"
 #include "tests/tools/run_program.h"
 #include "tests/tools/test_pictures.h"
 
@@ -26,6 +27,7 @@ const CommandOptions COMMAND_OPTIONS[] = {
     {"pages", {}},
     {"convert", {"--page", "--depth", "--multi-page", "--insert", "--replace"}},
     {"delete", {}},
+    {"salvage", {}},
 };
 
 TEST(IlbmHelp, MainHelpNamesEveryCommandTheModuleSearchAndTheExitCodes) {
@@ -105,6 +107,7 @@ struct FailureCase {
 };
 
 TEST(IlbmFailures, ExitWith1AndGiveTheResultCodeInWords) {
+    SKIP_WITHOUT_SAMPLES();
     TempDir dir;
     std::mt19937 random(7);
     const std::string single = dir.File("single.iff");
@@ -153,6 +156,7 @@ TEST(IlbmFailures, ExitWith1AndGiveTheResultCodeInWords) {
 }
 
 TEST(IlbmFailures, JsonInfoOfARefusedFileGivesTheResultAndTheError) {
+    SKIP_WITHOUT_SAMPLES();
     const ProgramRun run = RunIlbm({"info", SamplePath("acbm-320x200-3planes.acbm"), "--json"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.out.find("\"result\": -9"), std::string::npos) << run.out;
@@ -174,6 +178,7 @@ TEST(IlbmExample, TheShippedExampleConvertsToAPngOfItsPage) {
 }
 
 TEST(IlbmModule, FoundInTheBuildTreeWithoutIlbmModule) {
+    SKIP_WITHOUT_SAMPLES();
     RunOptions options;
     options.unsetVariables = {"ILBM_MODULE"};
     const ProgramRun run = RunIlbm({"info", SamplePath("rgb24-16x16-stored.iff")}, options);
@@ -266,6 +271,7 @@ TEST(IlbmNoPartialOutput, FailedPageEditLeavesTheMultiPageFileByteForByte) {
 }
 
 TEST(IlbmWarnings, DroppedAlphaAndReducedSamplesAreSaid) {
+    SKIP_WITHOUT_SAMPLES();
     TempDir dir;
     std::mt19937 random(3);
     struct Case {

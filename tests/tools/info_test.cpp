@@ -5,6 +5,7 @@
 #include <random>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/samples.h"
 #include "tests/tools/run_program.h"
 #include "tests/tools/test_pictures.h"
 #include "tests/tools/tool_steps.h"
@@ -65,6 +66,7 @@ const InfoCase INFO_CASES[] = {
 };
 
 TEST(IlbmInfo, EverySampleFileIsDescribedOrRefusedInWords) {
+    SKIP_WITHOUT_SAMPLES();
     EXPECT_EQ(std::size(INFO_CASES),
               FolderEntries(SamplePath("")).size() - 1)  // all but MANIFEST.md
         << "every sample file has its row";
@@ -91,6 +93,7 @@ TEST(IlbmInfo, EverySampleFileIsDescribedOrRefusedInWords) {
 }
 
 TEST(IlbmInfo, PrintsEveryFieldInWords) {
+    SKIP_WITHOUT_SAMPLES();
     const ProgramRun run = RunIlbm({"info", SamplePath("ham6-256x256-byterun1.iff")});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/samples.h"
 #include "tests/tools/run_program.h"
 #include "tests/tools/test_pictures.h"
 #include "tests/tools/tool_steps.h"
@@ -159,6 +160,7 @@ const SampleCase SAMPLE_CASES[] = {
 };
 
 TEST(NetpbmInterop, SampleFilesDecodeToIlbmtoppmsPixelsSaveForTheListedDifferences) {
+    SKIP_WITHOUT_SAMPLES();
     SKIP_WITHOUT_NETPBM();
     EXPECT_EQ(std::size(SAMPLE_CASES),
               FolderEntries(SamplePath("")).size() - 1)  // all but MANIFEST.md

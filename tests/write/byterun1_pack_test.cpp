@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "ilbm/write/row_writer.h"
+#include "ilbm/write/write_messages.h"
+#include "ilbm/write/write_state.h"
 #include "tests/support/ilbm_builder.h"
-#include "tests/write/write_fixture.h"
+#include "tests/support/write_fixture.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST(PackByteRun1Row, EmptyRowLeavesTheFileAlone) {
     EXPECT_EQ(file.Content(), (Bytes{0x11, 0x22, 0x33}));
 }
 
-TEST(PackByteRun1Row, FailedWriteAnswersMinusOne) {
+TEST(PackByteRun1Row, FailedWriteAnswersPageNotWritten) {
     test::WriteFile file({}, /*readOnly=*/true);
     const Bytes row = {0x01, 0x02};
     EXPECT_EQ(PackByteRun1Row(file.handle(), row.data(), 2), -1);

@@ -3,11 +3,10 @@
 
 #include <vector>
 
-#include "ilbm/write/page_completion.h"
-#include "ilbm/write/page_header_writer.h"
-#include "ilbm/write/row_writer.h"
+#include "ilbm/write/write_messages.h"
+#include "ilbm/write/write_state.h"
 #include "tests/support/ilbm_builder.h"
-#include "tests/write/write_fixture.h"
+#include "tests/support/write_fixture.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ TEST(FinishPage, OddBodyIsPaddedAndBothSizesCountThePad) {
 }
 
 // The rows must end where the bytes written say; otherwise nothing is patched.
-TEST(FinishPage, EndElsewhereThanTheRowsWrittenAnswersMinusOne) {
+TEST(FinishPage, EndElsewhereThanTheRowsWrittenAnswersPageNotWritten) {
     OpenPage open(Bytes(48, 0));
     const Bytes before = open.file.Content();
     open.page.state.bodyBytesWritten += 2;
@@ -53,7 +52,7 @@ TEST(FinishPage, EndElsewhereThanTheRowsWrittenAnswersMinusOne) {
     EXPECT_EQ(open.file.Content(), before);
 }
 
-TEST(FinishPage, FailedSizeWriteAnswersMinusOne) {
+TEST(FinishPage, FailedSizeWriteAnswersPageNotWritten) {
     OpenPage open(Bytes(48, 0));
     const int32_t position = open.file.Position();
     open.file.Close();

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "ilbm/write/page_header_writer.h"
+#include "ilbm/write/write_messages.h"
+#include "ilbm/write/write_state.h"
 #include "tests/support/ilbm_builder.h"
-#include "tests/write/write_fixture.h"
+#include "tests/support/write_fixture.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ TEST(BeginBody, BodyDataStartsAfterTheSkippedSize) {
 }
 
 // A handle that takes no writes: every part of the header reports it.
-TEST(PageHeaderWriters, FailedWritesAnswerMinusOne) {
+TEST(PageHeaderWriters, FailedWritesAnswerPageNotWritten) {
     test::WritePageFixture page(1, 16);
     test::WriteFile file({}, /*readOnly=*/true);
     const Bytes table = ColorTable({{0, 0, 0, 0}, {0, 0, 0, 0}});

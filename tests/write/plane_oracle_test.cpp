@@ -10,9 +10,11 @@
 
 #include "frame/format_info.h"
 #include "host/kernel.h"
-#include "ilbm/read/row_reader.h"
-#include "ilbm/write/row_writer.h"
+#include "ilbm/read/read_messages.h"
+#include "ilbm/read/read_state.h"
+#include "ilbm/write/write_messages.h"
 #include "ilbm/write/write_state.h"
+#include "tests/support/write_fixture.h"
 #include "tests/support/random_rows.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,7 +26,6 @@ using test::Rng;
 constexpr size_t GUARD_BYTES = 16;
 constexpr uint8_t GUARD = 0x5A;
 
-int32_t PlaneRowBytes(int32_t width) { return ((width + 15) / 16) * 2; }
 
 bool Bit(const uint8_t* bytes, int64_t position) {
     return ((bytes[position / 8] >> (7 - position % 8)) & 1) != 0;
@@ -99,19 +100,8 @@ Bytes OracleEncode(const Bytes& row) {
 
 // ---- Tests -----------------------------------------------------------------
 
-struct WritePage {
-    IlbmWriteState state{};
-    FormatInfo info{};
-
-    WritePage(int bitsPerPixel, int32_t width) {
-        info.handlerState = &state;
-        info.width = width;
-        info.bitsPerPixel = bitsPerPixel;
-        info.planeRowBytes = PlaneRowBytes(width);
-        info.stride = int32_t(HostStride(bitsPerPixel, width));
-        info.encodedRowBytes = info.planeRowBytes * bitsPerPixel;
-    }
-};
+// A page of this depth and width, as PrepareWriteInfo describes it.
+using WritePage = test::WritePageFixture;
 
 // Plane rows start cleared, as the caller must leave them, and end in guards.
 testing::AssertionResult EncodesLikeOracle(const WritePage& page, const Bytes& source) {

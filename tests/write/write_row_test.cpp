@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ilbm/write/row_writer.h"
+#include "ilbm/write/write_messages.h"
+#include "ilbm/write/write_state.h"
 #include "tests/support/ilbm_builder.h"
-#include "tests/write/write_fixture.h"
+#include "tests/support/write_fixture.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST(WriteRow, RowsFollowEachOtherAndAreCounted) {
     EXPECT_EQ(page.state.bodyBytesWritten, 5);
 }
 
-TEST(WriteRow, FailedWriteAnswersMinusOneAndCountsNothing) {
+TEST(WriteRow, FailedWriteAnswersPageNotWrittenAndCountsNothing) {
     test::WritePageFixture page(4, 16);
     test::WriteFile file({}, /*readOnly=*/true);
     Bytes encodedRow(size_t(page.info.encodedRowBytes));

@@ -1,0 +1,219 @@
+#include "ilbm/common/plane_blocks_avx2.h"
+
+#if defined(ILBM_AVX2_BLOCKS)
+
+// The standard headers first: only this file's own functions get the wider target.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+#include "ilbm/common/bit_matrix.h"
+
+namespace {
+
+using Pair = bit_matrix::BlockOf<32>;
+constexpr size_t LANE = bit_matrix::BLOCK_COLUMNS;
+
+// Lane 0 of each row belongs to the first block, lane 1 to the second.
+void StoreLanes(const Pair& pair, uint8_t* first, uint8_t* second) {
+    for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+        const auto& row = pair.row[r];
+        const bit_matrix::Bytes16 low = __builtin_shufflevector(row, row, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
+                                                                11, 12, 13, 14, 15);
+        const bit_matrix::Bytes16 high = __builtin_shufflevector(row, row, 16, 17, 18, 19, 20, 21, 22, 23,
+                                                                 24, 25, 26, 27, 28, 29, 30, 31);
+        std::memcpy(first + r * LANE, &low, LANE);
+        std::memcpy(second + r * LANE, &high, LANE);
+    }
+}
+
+void LoadLanes(const uint8_t* first, const uint8_t* second, Pair& pair) {
+    for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+        bit_matrix::Bytes16 low, high;
+        std::memcpy(&low, first + r * LANE, LANE);
+        std::memcpy(&high, second + r * LANE, LANE);
+        pair.row[r] = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                                              15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+                                              30, 31);
+    }
+}
+
+using Bytes32 = bit_matrix::Vectors<32>::Bytes;
+typedef char Chars32 __attribute__((vector_size(32)));
+
+constexpr size_t PIXEL3_BLOCK = 3 * bit_matrix::BLOCK_PIXELS;  // bytes of one block's pixels
+
+// Byte indices for a shuffle within each 16-byte lane; -128 gives 0.
+struct LaneShuffle {
+    int8_t index[32];
+};
+
+// Byte BYTE of 16 pixels of 3 bytes, from the CHUNK-th 16 of their 48 bytes.
+constexpr LaneShuffle SplitShuffle(int byte, int chunk) {
+    LaneShuffle shuffle{};
+    for (int i = 0; i < 32; ++i) {
+        const int at = 3 * (i % 16) + byte - 16 * chunk;
+        shuffle.index[i] = at >= 0 && at < 16 ? int8_t(at) : int8_t(-128);
+    }
+    return shuffle;
+}
+
+// The CHUNK-th 16 of 48 bytes of 16 pixels, from the lane of their byte BYTE.
+constexpr LaneShuffle JoinShuffle(int byte, int chunk) {
+    LaneShuffle shuffle{};
+    for (int i = 0; i < 32; ++i) {
+        const int at = 16 * chunk + i % 16;
+        shuffle.index[i] = at % 3 == byte ? int8_t(at / 3) : int8_t(-128);
+    }
+    return shuffle;
+}
+
+template <int BYTE, int CHUNK>
+constexpr LaneShuffle SPLIT = SplitShuffle(BYTE, CHUNK);
+template <int BYTE, int CHUNK>
+constexpr LaneShuffle JOIN = JoinShuffle(BYTE, CHUNK);
+
+Bytes32 Shuffle(const Bytes32& v, const LaneShuffle& shuffle) {
+    Chars32 index;
+    std::memcpy(&index, shuffle.index, sizeof index);
+    return Bytes32(__builtin_ia32_pshufb256(Chars32(v), index));
+}
+
+// 16 bytes at first in the low lane, 16 at second in the high one, by two
+// whole loads and a blend (no lane crossing); the 16 bytes after first and
+// the 16 before second must be readable.
+Bytes32 LoadLanePair(const uint8_t* first, const uint8_t* second) {
+    Bytes32 low, high;
+    std::memcpy(&low, first, sizeof low);
+    std::memcpy(&high, second - LANE, sizeof high);
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 48,
+                                   49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63);
+}
+
+void StoreLanePair(const Bytes32& v, uint8_t* first, uint8_t* second) {
+    const bit_matrix::Bytes16 low = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                                            12, 13, 14, 15);
+    const bit_matrix::Bytes16 high = __builtin_shufflevector(v, v, 16, 17, 18, 19, 20, 21, 22, 23, 24,
+                                                             25, 26, 27, 28, 29, 30, 31);
+    std::memcpy(first, &low, LANE);
+    std::memcpy(second, &high, LANE);
+}
+
+// Two blocks of 3-byte pixels (the second PIXEL3_BLOCK bytes on) to one pair
+// per pixel byte: groups[j] the values of byte j.
+void SplitPixelBytes(const uint8_t* pixels, Pair groups[3]) {
+    for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+        const uint8_t* at = pixels + 3 * LANE * r;
+        const Bytes32 v0 = LoadLanePair(at, at + PIXEL3_BLOCK);
+        const Bytes32 v1 = LoadLanePair(at + LANE, at + LANE + PIXEL3_BLOCK);
+        const Bytes32 v2 = LoadLanePair(at + 2 * LANE, at + 2 * LANE + PIXEL3_BLOCK);
+        groups[0].row[r] = Shuffle(v0, SPLIT<0, 0>) | Shuffle(v1, SPLIT<0, 1>) | Shuffle(v2, SPLIT<0, 2>);
+        groups[1].row[r] = Shuffle(v0, SPLIT<1, 0>) | Shuffle(v1, SPLIT<1, 1>) | Shuffle(v2, SPLIT<1, 2>);
+        groups[2].row[r] = Shuffle(v0, SPLIT<2, 0>) | Shuffle(v1, SPLIT<2, 1>) | Shuffle(v2, SPLIT<2, 2>);
+    }
+}
+
+// The CHUNK-th 16 bytes of 16 pixels per lane from the lanes of their bytes.
+template <int CHUNK>
+Bytes32 JoinChunk(const Bytes32& a, const Bytes32& b, const Bytes32& c) {
+    return Shuffle(a, JOIN<0, CHUNK>) | Shuffle(b, JOIN<1, CHUNK>) | Shuffle(c, JOIN<2, CHUNK>);
+}
+
+}  // namespace
+
+void PlanesToValuesPair(const uint8_t* const planes[8], uint8_t* first, uint8_t* second) {
+    Pair pair;
+    for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+        if (planes[r] != nullptr) bit_matrix::LoadRow(pair, r, planes[r]);
+        else pair.row[r] = bit_matrix::Vectors<32>::Bytes{};
+    }
+    bit_matrix::PlanesToValues(pair);
+    StoreLanes(pair, first, second);
+}
+
+void EightPlanesToValues(const uint8_t* const planes[8], size_t pairs, uint8_t* values) {
+    for (size_t i = 0; i < pairs; ++i, values += 2 * bit_matrix::BLOCK_PIXELS) {
+        Pair pair;
+        for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) bit_matrix::LoadRow(pair, r, planes[r] + 2 * LANE * i);
+        bit_matrix::PlanesToValues(pair);
+        StoreLanes(pair, values, values + bit_matrix::BLOCK_PIXELS);
+    }
+}
+
+void ValuesPairToPlanes(const uint8_t* first, const uint8_t* second, uint8_t* const planes[8]) {
+    Pair pair;
+    LoadLanes(first, second, pair);
+    bit_matrix::ValuesToPlanes(pair);
+    for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+        if (planes[r] != nullptr) bit_matrix::StoreRow(pair, r, planes[r]);
+    }
+}
+
+void EightValuesToPlanes(const uint8_t* values, size_t pairs, uint8_t* const planes[8]) {
+    for (size_t i = 0; i < pairs; ++i, values += 2 * bit_matrix::BLOCK_PIXELS) {
+        Pair pair;
+        for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+            pair.row[r] = LoadLanePair(values + LANE * r, values + bit_matrix::BLOCK_PIXELS + LANE * r);
+        }
+        bit_matrix::ValuesToPlanes(pair);
+        for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+            bit_matrix::StoreRow(pair, r, planes[r] + 2 * LANE * i);
+        }
+    }
+}
+
+void ThreeBytePixelsToPlanes(const uint8_t* pixels, size_t pairs, uint8_t* const planes[24]) {
+    for (size_t i = 0; i < pairs; ++i, pixels += 2 * PIXEL3_BLOCK) {
+        uint8_t* rows[24];
+        for (size_t k = 0; k < 24; ++k) rows[k] = planes[k] + 2 * LANE * i;
+        Pair groups[3];
+        SplitPixelBytes(pixels, groups);
+        // A pixel's first byte holds the highest 8 planes.
+        for (size_t j = 0; j < 3; ++j) {
+            bit_matrix::ValuesToPlanes(groups[j]);
+            for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+                bit_matrix::StoreRow(groups[j], r, rows[8 * (2 - j) + r]);
+            }
+        }
+    }
+}
+
+void PlanesToThreeBytePixels(const uint8_t* const planes[24], size_t pairs, uint8_t* pixels) {
+    for (size_t i = 0; i < pairs; ++i, pixels += 2 * PIXEL3_BLOCK) {
+        // groups[j]: the values of byte j of every pixel, planes 16 - 8j to 23 - 8j.
+        Pair groups[3];
+        for (size_t j = 0; j < 3; ++j) {
+            for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+                bit_matrix::LoadRow(groups[j], r, planes[8 * (2 - j) + r] + 2 * LANE * i);
+            }
+            bit_matrix::PlanesToValues(groups[j]);
+        }
+        for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+            const Bytes32& a = groups[0].row[r];
+            const Bytes32& b = groups[1].row[r];
+            const Bytes32& c = groups[2].row[r];
+            uint8_t* at = pixels + 3 * LANE * r;
+            StoreLanePair(JoinChunk<0>(a, b, c), at, at + PIXEL3_BLOCK);
+            StoreLanePair(JoinChunk<1>(a, b, c), at + LANE, at + LANE + PIXEL3_BLOCK);
+            StoreLanePair(JoinChunk<2>(a, b, c), at + 2 * LANE, at + 2 * LANE + PIXEL3_BLOCK);
+        }
+    }
+}
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+bool Avx2BlocksAvailable() { return __builtin_cpu_supports("avx2"); }
+
+#endif

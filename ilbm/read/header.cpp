@@ -1,0 +1,304 @@
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "frame/result_codes.h"
+#include "host/kernel.h"
+#include "ilbm/common/chunk.h"
+#include "ilbm/read/read_messages.h"
+#include "ilbm/read/read_state.h"
+
+namespace {
+
+struct ContainerHeader {
+    uint32_t id;
+    uint64_t evenSize;
+    uint32_t type;
+};
+
+// Reads the file's first 12 bytes and checks that the container fills the file.
+int32_t ReadOuterContainer(int32_t handle, ContainerHeader* container) {
+    const bool atStart = KernelSeek(handle, 0, KERNEL_SEEK_START) == 0;
+    uint8_t bytes[CONTAINER_HEADER_BYTES];
+    if (KernelRead(handle, bytes, CONTAINER_HEADER_BYTES) != CONTAINER_HEADER_BYTES) {
+        return RESULT_READ_FAILED;
+    }
+    // Bytes read from anywhere but the start are not the container header.
+    if (!atStart) return RESULT_CANNOT_POSITION;
+    SwapChunkWords(bytes, CONTAINER_HEADER_BYTES);
+    uint32_t words[3];
+    std::memcpy(words, bytes, sizeof words);
+    container->id = words[0];
+    container->evenSize = EvenChunkSize(words[1]);
+    container->type = words[2];
+    const int64_t length = KernelSeek(handle, 0, KERNEL_SEEK_END);
+    if (uint64_t(length) != container->evenSize + CHUNK_HEADER_BYTES) {
+        return RESULT_NOT_THIS_FORMAT;
+    }
+    if (KernelSeek(handle, CONTAINER_HEADER_BYTES, KERNEL_SEEK_START) < 0) {
+        return RESULT_CANNOT_POSITION;
+    }
+    return RESULT_OK;
+}
+
+int32_t ReadSinglePage(int32_t handle, FormatInfo* info) {
+    info->pageCount = 1;
+    info->pageNumber = 1;
+    info->format = FORMAT_ILBM;
+    return ReadPageHeaderAt(handle, info, CONTAINER_HEADER_BYTES);
+}
+
+// Counts the FORM ILBM members of a CAT, reading the requested page on the way.
+// The count stops at the end of the file or where the members end.
+int32_t CountCatPages(int32_t handle, FormatInfo* info, int64_t membersEnd,
+                      int64_t* lastPageStart) {
+    uint32_t count = 0;
+    int64_t memberStart = CONTAINER_HEADER_BYTES;
+    for (;;) {
+        int64_t remaining = 0;
+        const int32_t kind = ReadNextChunkHeader(handle, &remaining);
+        if (kind < 0) return kind;
+        if (kind == MEMBER_END) break;
+        const int64_t dataStart = memberStart + CONTAINER_HEADER_BYTES;
+        if (kind == MEMBER_FORM_ILBM) {
+            ++count;
+            *lastPageStart = dataStart;
+            if (count == info->pageNumber) {
+                const int32_t result = ReadPageHeaderAt(handle, info, dataStart);
+                if (result != RESULT_OK) return result;
+            }
+        }
+        // remaining is at least -4, so the next member starts past this one's header.
+        const int32_t moved = MoveForwardTo(handle, dataStart + remaining, &memberStart);
+        if (moved != RESULT_OK) return moved;
+        if (memberStart == membersEnd) break;
+    }
+    info->pageCount = int32_t(count);
+    return RESULT_OK;
+}
+
+int32_t ReadCatPages(int32_t handle, FormatInfo* info, int64_t membersEnd) {
+    info->format = FORMAT_ILBM_CAT;
+    if (info->pageNumber == 0) info->pageNumber = 1;
+    info->pageCount = 0;
+    int64_t lastPageStart = 0;
+    const int32_t result = CountCatPages(handle, info, membersEnd, &lastPageStart);
+    if (result != RESULT_OK) return result;
+    if (info->pageCount == 0) return RESULT_NO_ILBM_PAGE;
+    const uint32_t count = uint32_t(info->pageCount);
+    if (info->pageNumber <= count) return RESULT_OK;
+    if (KernelSeek(handle, int32_t(lastPageStart), KERNEL_SEEK_START) != lastPageStart) {
+        return RESULT_CANNOT_POSITION;
+    }
+    info->pageNumber = count;
+    return ReadPageHeaderAt(handle, info, lastPageStart);
+}
+
+}  // namespace
+
+int32_t ReadContainerHeader(int32_t handle, FormatInfo* info) {
+    ContainerHeader container{};
+    const int32_t result = ReadOuterContainer(handle, &container);
+    if (result != RESULT_OK) return result;
+    switch (container.id) {
+        case ID_CAT:
+                        // The container fills the file (ReadOuterContainer).
+            return ReadCatPages(handle, info,
+                                CatMembersEnd(int64_t(container.evenSize) + CHUNK_HEADER_BYTES));
+        case ID_FORM:
+            if (container.type != ID_ILBM) return RESULT_NOT_THIS_FORMAT;
+            return ReadSinglePage(handle, info);
+        case ID_LIST:
+            return RESULT_UNSUPPORTED_VARIANT;
+        default:
+            return RESULT_NOT_THIS_FORMAT;
+    }
+}
+
+int32_t ReadNextChunkHeader(int32_t handle, int64_t* remaining) {
+    CatMember member{};
+    const int32_t kind = ReadCatMember(handle, &member);
+    // The type field is counted in the size: the member ends this far past it.
+    if (kind != MEMBER_END && kind >= 0) *remaining = int64_t(member.evenSize) - 4;
+    return kind;
+}
+
+// Header words are turned into host order by reversing their bytes.
+static_assert(std::endian::native == std::endian::little);
+
+int32_t ReadChunkHeader(int32_t handle, ChunkHeader* header) {
+    uint8_t bytes[CHUNK_HEADER_BYTES];
+    const int32_t got = KernelRead(handle, bytes, CHUNK_HEADER_BYTES);
+    if (got != CHUNK_HEADER_BYTES) return got;
+    SwapChunkWords(bytes, CHUNK_HEADER_BYTES);
+    uint32_t size = 0;
+    std::memcpy(&header->id, bytes, 4);
+    std::memcpy(&size, bytes + 4, 4);
+    header->evenSize = EvenChunkSize(size);
+    return got;
+}
+
+int32_t MoveForwardTo(int32_t handle, int64_t next, int64_t* position) {
+    if (next > MAX_FILE_POSITION) return RESULT_NOT_THIS_FORMAT;
+    // A seek that does not land where asked would make the scan read the wrong
+    // bytes as headers: the file cannot be positioned.
+    if (KernelSeek(handle, int32_t(next), KERNEL_SEEK_START) != next) {
+        return RESULT_CANNOT_POSITION;
+    }
+    *position = next;
+    return RESULT_OK;
+}
+
+namespace {
+
+// Finds the BMHD from position on, reads its fields and leaves position at the
+// chunk after it.
+int32_t FindBmhd(int32_t handle, IlbmReadState* state, int64_t* position) {
+    for (;;) {
+        ChunkHeader header{};
+        if (ReadChunkHeader(handle, &header) != CHUNK_HEADER_BYTES) return RESULT_READ_FAILED;
+        const int64_t dataStart = *position + CHUNK_HEADER_BYTES;
+        uint64_t skip = header.evenSize;
+        if (header.id == ID_BMHD) {
+            if (KernelRead(handle, state->bmhd, BMHD_BYTES) != BMHD_BYTES) {
+                return RESULT_READ_FAILED;
+            }
+            skip = std::max<uint64_t>(BMHD_BYTES, header.evenSize);
+        }
+        const int32_t moved = MoveForwardTo(handle, dataStart + int64_t(skip), position);
+        if (moved != RESULT_OK) return moved;
+        if (header.id == ID_BMHD) return RESULT_OK;
+    }
+}
+
+// Reads a CAMG word; bytes missing from the file count as 0.
+uint32_t ReadDisplayModes(int32_t handle) {
+    uint8_t bytes[CAMG_BYTES] = {};
+    KernelRead(handle, bytes, CAMG_BYTES);
+    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) |
+           uint32_t(bytes[3]);
+}
+
+// Scans the chunks after the BMHD up to and including the BODY; displayModes
+// receives the last CAMG word.
+int32_t ScanPageChunks(int32_t handle, IlbmReadState* state, int64_t position,
+                       uint32_t* displayModes) {
+    for (;;) {
+        ChunkHeader header{};
+        if (ReadChunkHeader(handle, &header) != CHUNK_HEADER_BYTES) {
+            return RESULT_NOT_THIS_FORMAT;
+        }
+        const int64_t dataStart = position + CHUNK_HEADER_BYTES;
+        uint64_t skip = header.evenSize;
+        const bool body = header.id == ID_BODY || header.id == ID_BODY_LOWER;
+        if (header.id == ID_CAMG || header.id == ID_CAMG_LOWER) {
+            *displayModes = ReadDisplayModes(handle);
+            skip = std::max<uint64_t>(CAMG_BYTES, header.evenSize);
+        }
+        const int32_t moved = MoveForwardTo(handle, dataStart + int64_t(skip), &position);
+        if (moved != RESULT_OK) return moved;
+        // The chunk ends at a reachable position, so its offsets fit 32 bits.
+        if (header.id == ID_CMAP || header.id == ID_CMAP_LOWER) {
+            state->cmapOffset = int32_t(dataStart);
+            state->cmapSize = uint32_t(header.evenSize);
+        }
+        if (body) {
+            state->bodyOffset = int32_t(dataStart);
+            return RESULT_OK;
+        }
+    }
+}
+
+}  // namespace
+
+int32_t ReadPageHeaderAt(int32_t handle, FormatInfo* info, int64_t start) {
+    auto* state = static_cast<IlbmReadState*>(info->handlerState);
+    ResetReadState(state);
+    int64_t position = start;
+    int32_t result = FindBmhd(handle, state, &position);
+    if (result != RESULT_OK) return result;
+    if (BmhdWidth(*state) > MAX_PAGE_DIMENSION || BmhdHeight(*state) > MAX_PAGE_DIMENSION) {
+        return RESULT_TOO_LARGE;
+    }
+    uint32_t displayModes = 0;
+    result = ScanPageChunks(handle, state, position, &displayModes);
+    if (result != RESULT_OK) return result;
+    const bool ham = (displayModes & CAMG_HAM) != 0;
+    state->ham = ham ? 1 : 0;
+    const bool halfbrite = !ham && BmhdPlanes(*state) == HALFBRITE_PLANES &&
+                           (displayModes & CAMG_EXTRA_HALFBRITE) != 0;
+    state->halfbrite = halfbrite ? 1 : 0;
+    result = ValidatePage(*state);
+    if (result != RESULT_OK) return result;
+    FillPageFields(*state, info);
+    return RESULT_OK;
+}
+
+int32_t ReadPageHeader(int32_t handle, FormatInfo* info) {
+    const int32_t start = KernelSeek(handle, 0, KERNEL_SEEK_CURRENT);
+    if (start < 0) return RESULT_CANNOT_POSITION;
+    return ReadPageHeaderAt(handle, info, start);
+}
+
+namespace {
+
+constexpr int32_t UNSUPPORTED_PLANES = 16;
+constexpr int32_t TRUE_COLOR_PLANES = 24;
+constexpr int32_t HAM_BITS_PER_PIXEL = 24;
+
+int32_t PageColorKind(int32_t planes, bool hasColorMap) {
+    if (!hasColorMap && planes <= MAX_PALETTE_PLANES) return COLOR_KIND_DEFAULT_PALETTE;
+    if (planes == TRUE_COLOR_PLANES) return COLOR_KIND_TRUE_COLOR;
+    return COLOR_KIND_PLANES;
+}
+
+}  // namespace
+
+int32_t ValidatePage(const IlbmReadState& state) {
+    const int32_t planes = BmhdPlanes(state);
+    const bool hasColorMap = state.cmapOffset != 0;
+    if (planes == UNSUPPORTED_PLANES) return RESULT_UNSUPPORTED_VARIANT;
+    if (hasColorMap && planes > MAX_PALETTE_PLANES) return RESULT_UNSUPPORTED_VARIANT;
+    if (state.ham != 0 && planes > MAX_PALETTE_PLANES) return RESULT_NOT_THIS_FORMAT;
+    return RESULT_OK;
+}
+
+void FillPageFields(const IlbmReadState& state, FormatInfo* info) {
+    const int32_t width = BmhdWidth(state);
+    const int32_t height = BmhdHeight(state);
+    const int32_t planes = BmhdPlanes(state);
+    const bool ham = state.ham != 0;
+    info->colorKind = PageColorKind(planes, state.cmapOffset != 0);
+    info->width = width;
+    info->height = height;
+    info->bitsPerPixel = ham ? HAM_BITS_PER_PIXEL : planes;
+    info->colorOrder = 0;
+    info->rowsPerStrip = 1;
+    // An unsigned 32-bit product: drivers that need the exact size recompute it.
+    info->imageSize = uint32_t(HostStride(info->bitsPerPixel, width)) * uint32_t(height);
+    const int index = CompressionNameIndex(uint8_t(BmhdCompression(state)), ham, planes);
+    std::memcpy(info->compressionName, CompressionNames[index], COMPRESSION_NAME_BYTES);
+    info->planeRowBytes = int32_t(PlaneRowBytes(width));
+    const int32_t rowPlanes = BmhdMasking(state) == MASKING_HAS_MASK ? planes + 1 : planes;
+    info->encodedRowBytes = rowPlanes * info->planeRowBytes;
+    info->bodyOffset = state.bodyOffset;
+}
+
+const char CompressionNames[COMPRESSION_NAME_COUNT][COMPRESSION_NAME_BYTES] = {
+    "Run Length", "Run Length + HAM6 ", "Run Length + HAM8 ", "No Compression", "HAM6 ", "HAM8 ",
+};
+
+namespace {
+
+constexpr int NAME_BASE_COMPRESSED = 0;
+constexpr int NAME_BASE_STORED = 3;
+
+}  // namespace
+
+int CompressionNameIndex(uint8_t compression, bool ham, int32_t planes) {
+    const int base = compression == 0 ? NAME_BASE_STORED : NAME_BASE_COMPRESSED;
+    int variant = 0;
+    if (ham && planes == 6) variant = 1;
+    if (ham && planes == 8) variant = 2;
+    return base + variant;
+}

@@ -1,0 +1,69 @@
+#include "frame/file_position.h"
+#include "frame/result_codes.h"
+#include "host/kernel.h"
+#include "ilbm/common/chunk.h"
+#include "ilbm/write/write_messages.h"
+#include "ilbm/write/write_state.h"
+
+namespace {
+
+// A pad byte makes an odd length even; the size written counts it.
+bool PadToEven(int32_t handle, int64_t& length) {
+    if (length % 2 == 0) return true;
+    const uint8_t pad = 0;
+    if (!WriteBytes(handle, &pad, 1)) return false;
+    ++length;
+    return true;
+}
+
+bool WriteSizeAt(int32_t handle, int64_t position, int64_t size) {
+    uint8_t bytes[4];
+    StoreBe32(bytes, uint32_t(size));
+    return SeekTo(handle, position) && WriteBytes(handle, bytes, sizeof bytes);
+}
+
+}  // namespace
+
+int32_t FinishPage(int32_t handle, FormatInfo* info) {
+    const auto& state = *static_cast<const IlbmWriteState*>(info->handlerState);
+    // The rows must end exactly where the bytes written say they do.
+    const int64_t rowsEnd = int64_t(state.bodyStart) + state.bodyBytesWritten;
+    if (CurrentPosition(handle) != rowsEnd) return RESULT_PAGE_NOT_WRITTEN;
+    int64_t bodyLength = state.bodyBytesWritten;
+    if (!PadToEven(handle, bodyLength)) return RESULT_PAGE_NOT_WRITTEN;
+    int64_t formLength = int64_t(state.bodyStart) + bodyLength - state.formStart - 8;
+    if (!PadToEven(handle, formLength)) return RESULT_PAGE_NOT_WRITTEN;
+    if (!WriteSizeAt(handle, int64_t(state.bodyStart) - 4, bodyLength) ||
+        !WriteSizeAt(handle, int64_t(state.formStart) + 4, formLength)) {
+        return RESULT_PAGE_NOT_WRITTEN;
+    }
+    return RESULT_OK;
+}
+
+bool WriteBytes(int32_t handle, const void* bytes, uint32_t count) {
+    if (count == 0) return true;
+    return KernelWrite(handle, bytes, count) == int64_t(count);
+}
+
+int32_t CurrentPosition(int32_t handle) {
+    const int32_t position = KernelSeek(handle, 0, KERNEL_SEEK_CURRENT);
+    return position < 0 ? -1 : position;
+}
+
+int32_t SkipBytes(int32_t handle, int32_t count) {
+    const int32_t position = KernelSeek(handle, count, KERNEL_SEEK_CURRENT);
+    return position < 0 ? -1 : position;
+}
+
+bool WriteChunkId(int32_t handle, uint32_t id) {
+    uint8_t bytes[4];
+    StoreBe32(bytes, id);
+    return WriteBytes(handle, bytes, sizeof bytes);
+}
+
+bool WriteChunkHeader(int32_t handle, uint32_t id, uint32_t size) {
+    uint8_t bytes[CHUNK_HEADER_BYTES];
+    StoreBe32(bytes, id);
+    StoreBe32(bytes + 4, size);
+    return WriteBytes(handle, bytes, sizeof bytes);
+}

@@ -1,2 +1,0 @@
-// The frame tests fail nothrow allocations on request.
-#include "tests/support/allocation_faults.cpp"

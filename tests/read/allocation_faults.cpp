@@ -1,2 +1,0 @@
-// The read tests fail nothrow allocations on request.
-#include "tests/support/allocation_faults.cpp"

@@ -1,0 +1,403 @@
+// Page edits that are interrupted: the ilbm command stopped by a signal at many of its
+// file changes, locked out by another editor, refused by the file size limit. After the
+// next command the file holds either all the old pages or all the new ones, byte for
+// byte, and no stray file remains.
+//
+// The stops come from a library preloaded into ilbm (stopper/write_stopper.cpp). Under
+// AddressSanitizer the preloaded library cannot come before the sanitizer's runtime, so
+// its link order check is turned off for those runs.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+#include "tests/tools/run_program.h"
+#include "tests/tools/test_pictures.h"
+#include "tests/tools/tool_steps.h"
+
+namespace test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Args = std::vector<std::string>;
+
+constexpr int ALBUM_PAGES = 3;
+constexpr uint32_t PAGE_WIDTH = 40;
+constexpr uint32_t PAGE_HEIGHT = 30;
+
+struct EditCase {
+    const char* name;
+    Args args;  // with ALBUM and NEW for the album and the new page's picture
+    // The sources of the pages after the edit, by index (ALBUM_PAGES is the new picture).
+    std::vector<int> pagesAfter;
+};
+
+const EditCase EDITS[] = {
+    {"append", {"convert", "NEW", "ALBUM", "--multi-page"}, {0, 1, 2, 3}},
+    {"insert", {"convert", "NEW", "ALBUM", "--insert", "1"}, {3, 0, 1, 2}},
+    {"replace", {"convert", "NEW", "ALBUM", "--replace", "2"}, {0, 3, 2}},
+    {"delete", {"delete", "ALBUM", "2"}, {0, 2}},
+};
+
+struct SignalCase {
+    int number;
+    int points;  // stops spread over the edit's file changes
+};
+
+const SignalCase SIGNALS[] = {{SIGKILL, 14}, {SIGINT, 7}, {SIGTERM, 7}, {SIGHUP, 7}};
+
+std::vector<long> SpreadPoints(long changes, int points) {
+    std::vector<long> spread;
+    for (int k = 0; k < points; ++k) spread.push_back(1 + k * (changes - 1) / std::max(points - 1, 1));
+    for (long last = std::max(1L, changes - 2); last <= changes; ++last) spread.push_back(last);
+    std::sort(spread.begin(), spread.end());
+    spread.erase(std::unique(spread.begin(), spread.end()), spread.end());
+    return spread;
+}
+
+class InterruptedEdit : public testing::Test {
+protected:
+    void SetUp() override {
+        std::mt19937 random(11);
+        for (int i = 0; i <= ALBUM_PAGES; ++i) {
+            const SamplePicture picture = RandomSamples(PAGE_WIDTH, PAGE_HEIGHT, 3, 8, random);
+            WriteSamplePng(Source(i), picture);
+            pictures_.push_back(ToRgb(picture));
+        }
+        for (int i = 0; i < ALBUM_PAGES; ++i) {
+            ASSERT_TRUE(Convert(Source(i), Album(), {"--multi-page"}));
+        }
+        oldAlbum_ = ReadWholeFile(Album());
+        expectedEntries_ = Entries();
+    }
+
+    std::string Source(int index) const { return dir_.File("page" + std::to_string(index) + ".png"); }
+    std::string Album() const { return dir_.File("album.iff"); }
+
+    Args Arguments(const EditCase& edit) const {
+        Args args = edit.args;
+        for (std::string& word : args) {
+            if (word == "ALBUM") word = Album();
+            if (word == "NEW") word = Source(ALBUM_PAGES);
+        }
+        return args;
+    }
+
+    std::set<std::string> Entries() const {
+        const std::vector<std::string> names = FolderEntries(dir_.path());
+        return {names.begin(), names.end()};
+    }
+
+    // Every page of the album decodes to the picture of its source, in order.
+    testing::AssertionResult HoldsPages(const std::vector<int>& sources) const {
+        const long count = InfoField(Album(), "pageCount");
+        if (count != static_cast<long>(sources.size())) {
+            return testing::AssertionFailure() << count << " pages, not " << sources.size();
+        }
+        for (size_t page = 0; page < sources.size(); ++page) {
+            const std::string png = dir_.File("check.png");
+            const ProgramRun run =
+                RunIlbm({"convert", Album(), png, "--page", std::to_string(page + 1)});
+            if (run.exitCode != 0) return testing::AssertionFailure() << run.err;
+            testing::AssertionResult same =
+                SamePixels(pictures_[static_cast<size_t>(sources[page])], ReadPng(png));
+            std::remove(png.c_str());
+            if (!same) return same << " (page " << page + 1 << ")";
+        }
+        return testing::AssertionSuccess();
+    }
+
+    // The file changes of an uninterrupted edit, which leaves the new album in newAlbum.
+    long CountChanges(const EditCase& edit, Bytes& newAlbum) {
+        const std::string countFile = dir_.File("count");
+        const ProgramRun run = RunIlbm(Arguments(edit), Stopped(0, 0, countFile));
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const Bytes text = ReadWholeFile(countFile);
+        std::remove(countFile.c_str());
+        newAlbum = ReadWholeFile(Album());
+        return std::strtol(std::string(text.begin(), text.end()).c_str(), nullptr, 10);
+    }
+
+    static RunOptions Stopped(long call, int signal, const std::string& countFile = {}) {
+        RunOptions options;
+        options.setVariables = {"LD_PRELOAD=" ILBM_WRITE_STOPPER,
+                                "ILBM_STOP_AT_CALL=" + std::to_string(call),
+                                "ILBM_STOP_SIGNAL=" + std::to_string(signal),
+                                "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+        if (!countFile.empty()) options.setVariables.push_back("ILBM_STOP_COUNT_FILE=" + countFile);
+        return options;
+    }
+
+    TempDir dir_;
+    std::vector<RgbPicture> pictures_;
+    Bytes oldAlbum_;
+    std::set<std::string> expectedEntries_;
+};
+
+TEST_F(InterruptedEdit, EverySignalAtAnyFileChangeLeavesAllOldOrAllNewPages) {
+    ASSERT_TRUE(HoldsPages({0, 1, 2}));
+    for (const EditCase& edit : EDITS) {
+        SCOPED_TRACE(edit.name);
+        Bytes newAlbum;
+        const long changes = CountChanges(edit, newAlbum);
+        ASSERT_GT(changes, 4);
+        ASSERT_TRUE(HoldsPages(edit.pagesAfter));
+        for (const SignalCase& signal : SIGNALS) {
+            for (const long point : SpreadPoints(changes, signal.points)) {
+                SCOPED_TRACE("signal " + std::to_string(signal.number) + " at file change " +
+                             std::to_string(point) + " of " + std::to_string(changes));
+                WriteWholeFile(Album(), oldAlbum_);
+                const ProgramRun run = RunIlbm(Arguments(edit), Stopped(point, signal.number));
+                if (signal.number == SIGKILL) {
+                    EXPECT_EQ(run.exitCode, -1);
+                } else {
+                    EXPECT_EQ(run.exitCode, 128 + signal.number) << run.err;
+                    EXPECT_EQ(run.err, "");
+                }
+                const ProgramRun pages = RunIlbm({"pages", Album()});
+                EXPECT_EQ(pages.exitCode, 0) << pages.err;
+                const Bytes after = ReadWholeFile(Album());
+                EXPECT_TRUE(after == oldAlbum_ || after == newAlbum);
+                EXPECT_EQ(Entries(), expectedEntries_);
+            }
+        }
+        WriteWholeFile(Album(), oldAlbum_);
+    }
+}
+
+TEST_F(InterruptedEdit, ADiskThatFillsAtAnyPointLeavesOldOrNewPagesAndSaysSo) {
+    for (const EditCase& edit : EDITS) {
+        SCOPED_TRACE(edit.name);
+        Bytes newAlbum;
+        const long changes = CountChanges(edit, newAlbum);
+        for (const long point : SpreadPoints(changes, 10)) {
+            SCOPED_TRACE("disk full from file change " + std::to_string(point) + " of " +
+                         std::to_string(changes));
+            WriteWholeFile(Album(), oldAlbum_);
+            RunOptions full = Stopped(0, 0);
+            full.setVariables.push_back("ILBM_DISK_FULL_AT_CALL=" + std::to_string(point));
+            const ProgramRun run = RunIlbm(Arguments(edit), full);
+            if (run.exitCode == 0) {
+                EXPECT_EQ(ReadWholeFile(Album()), newAlbum);
+            } else {
+                EXPECT_EQ(run.exitCode, 1);
+                EXPECT_NE(run.err.find("no space left on device"), std::string::npos) << run.err;
+                EXPECT_EQ(ReadWholeFile(Album()), oldAlbum_);
+            }
+            EXPECT_EQ(RunIlbm({"pages", Album()}).exitCode, 0);
+            EXPECT_EQ(Entries(), expectedEntries_);
+        }
+        WriteWholeFile(Album(), oldAlbum_);
+    }
+}
+
+TEST_F(InterruptedEdit, AStoppedConversionLeavesNoPartialFile) {
+    const std::vector<Args> conversions = {
+        {"convert", Source(0), dir_.File("new.iff")},
+        {"convert", Source(0), dir_.File("new.iff"), "--multi-page"},
+        {"convert", Album(), dir_.File("new.png"), "--page", "2"},
+    };
+    for (const Args& conversion : conversions) {
+        SCOPED_TRACE(conversion[2] + (conversion.size() > 3 ? " " + conversion[3] : ""));
+        const std::string countFile = dir_.File("count");
+        ASSERT_EQ(RunIlbm(conversion, Stopped(0, 0, countFile)).exitCode, 0);
+        const Bytes whole = ReadWholeFile(conversion[2]);
+        const Bytes text = ReadWholeFile(countFile);
+        std::remove(countFile.c_str());
+        std::remove(conversion[2].c_str());
+        const long changes = std::strtol(std::string(text.begin(), text.end()).c_str(), nullptr, 10);
+        for (const SignalCase& signal : SIGNALS) {
+            if (signal.number == SIGKILL) continue;  // nothing can remove a file after it
+            for (const long point : SpreadPoints(changes, signal.points)) {
+                SCOPED_TRACE("signal " + std::to_string(signal.number) + " at file change " +
+                             std::to_string(point) + " of " + std::to_string(changes));
+                const ProgramRun run = RunIlbm(conversion, Stopped(point, signal.number));
+                EXPECT_EQ(run.exitCode, 128 + signal.number) << run.err;
+                // Complete in place, or not there at all.
+                if (FileExists(conversion[2])) {
+                    EXPECT_EQ(ReadWholeFile(conversion[2]), whole);
+                    std::remove(conversion[2].c_str());
+                }
+                EXPECT_EQ(Entries(), expectedEntries_);
+            }
+        }
+    }
+}
+
+TEST_F(InterruptedEdit, AJournalLeftByAKilledEditIsPlayedBackByAReader) {
+    Bytes newAlbum;
+    const long changes = CountChanges(EDITS[1], newAlbum);
+    WriteWholeFile(Album(), oldAlbum_);
+    EXPECT_EQ(RunIlbm(Arguments(EDITS[1]), Stopped(changes / 2, SIGKILL)).exitCode, -1);
+    EXPECT_TRUE(FileExists(dir_.File(".album.iff.ilbm-journal")));
+    const ProgramRun info = RunIlbm({"info", Album()});
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(ReadWholeFile(Album()), oldAlbum_);
+    EXPECT_EQ(Entries(), expectedEntries_);
+}
+
+TEST_F(InterruptedEdit, AJournalThatIsALinkOrOfAnotherFileIsNotPlayedBack) {
+    const std::string journal = dir_.File(".album.iff.ilbm-journal");
+    ASSERT_EQ(symlink(Source(0).c_str(), journal.c_str()), 0);
+    const ProgramRun link = RunIlbm({"pages", Album()});
+    EXPECT_EQ(link.exitCode, 1);
+    EXPECT_NE(link.err.find("symbolic link"), std::string::npos) << link.err;
+    EXPECT_EQ(ReadWholeFile(Album()), oldAlbum_);
+    std::remove(journal.c_str());
+
+    Bytes newAlbum;
+    const long changes = CountChanges(EDITS[3], newAlbum);
+    WriteWholeFile(Album(), oldAlbum_);
+    EXPECT_EQ(RunIlbm(Arguments(EDITS[3]), Stopped(changes / 2, SIGKILL)).exitCode, -1);
+    const Bytes halfDone = ReadWholeFile(Album());
+    // The same bytes in another file, made while the first still exists.
+    WriteWholeFile(dir_.File("copy.iff"), halfDone);
+    ASSERT_EQ(std::rename(dir_.File("copy.iff").c_str(), Album().c_str()), 0);
+    const ProgramRun other = RunIlbm({"pages", Album()});
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_NE(other.err.find("belongs to another file"), std::string::npos) << other.err;
+    EXPECT_EQ(ReadWholeFile(Album()), halfDone);
+    std::remove(journal.c_str());
+}
+
+TEST_F(InterruptedEdit, AJournalOfAnotherUserIsNotPlayedBack) {
+    if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file to another user";
+    Bytes newAlbum;
+    const long changes = CountChanges(EDITS[1], newAlbum);
+    WriteWholeFile(Album(), oldAlbum_);
+    EXPECT_EQ(RunIlbm(Arguments(EDITS[1]), Stopped(changes / 2, SIGKILL)).exitCode, -1);
+    const Bytes halfDone = ReadWholeFile(Album());
+    const std::string journal = dir_.File(".album.iff.ilbm-journal");
+    ASSERT_EQ(chown(journal.c_str(), 65534, 65534), 0);
+    const ProgramRun run = RunIlbm({"pages", Album()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("is not a file of this user's"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadWholeFile(Album()), halfDone);
+    std::remove(journal.c_str());
+}
+
+TEST_F(InterruptedEdit, TwoEditorsAtOnceBothLandInSomeOrder) {
+    struct Pair {
+        Args first, second;
+        std::vector<std::vector<int>> outcomes;
+    };
+    const Pair pairs[] = {
+        {{"convert", "NEW", "ALBUM", "--multi-page"},
+         {"convert", "OLD0", "ALBUM", "--multi-page"},
+         {{0, 1, 2, 3, 0}, {0, 1, 2, 0, 3}}},
+        {{"convert", "NEW", "ALBUM", "--insert", "1"},
+         {"convert", "OLD0", "ALBUM", "--replace", "3"},
+         {{3, 0, 1, 0}, {3, 0, 0, 2}}},
+    };
+    for (const Pair& pair : pairs) {
+        for (int round = 0; round < 3; ++round) {
+            WriteWholeFile(Album(), oldAlbum_);
+            ProgramRun runs[2];
+            std::thread threads[2];
+            // A reader alongside never meets a half-made file.
+            std::atomic<bool> editing{true};
+            std::thread reader([&] {
+                while (editing) {
+                    const ProgramRun pages = RunIlbm({"pages", Album()});
+                    EXPECT_EQ(pages.exitCode, 0) << pages.err;
+                }
+            });
+            for (int i = 0; i < 2; ++i) {
+                Args args = i == 0 ? pair.first : pair.second;
+                for (std::string& word : args) {
+                    if (word == "ALBUM") word = Album();
+                    if (word == "NEW") word = Source(ALBUM_PAGES);
+                    if (word == "OLD0") word = Source(0);
+                }
+                threads[i] = std::thread([&runs, i, args] { runs[i] = RunIlbm(args); });
+            }
+            for (std::thread& thread : threads) thread.join();
+            editing = false;
+            reader.join();
+            EXPECT_EQ(runs[0].exitCode, 0) << runs[0].err;
+            EXPECT_EQ(runs[1].exitCode, 0) << runs[1].err;
+            EXPECT_TRUE(HoldsPages(pair.outcomes[0]) || HoldsPages(pair.outcomes[1]));
+        }
+    }
+    EXPECT_EQ(Entries(), expectedEntries_);
+}
+
+TEST_F(InterruptedEdit, AnEditorWaitsForTheLockAndSaysSoAfterASecond) {
+    const int holder = open(Album().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    std::thread release([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        close(holder);
+    });
+    const ProgramRun run = RunIlbm(Arguments(EDITS[3]));
+    release.join();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("waiting for another ilbm command to finish with"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(HoldsPages(EDITS[3].pagesAfter));
+}
+
+TEST_F(InterruptedEdit, TheFileSizeLimitRefusesTheEditInWordsWhetherSigxfszIsIgnoredOrNot) {
+    const std::string limit = std::to_string(oldAlbum_.size() / 1024 + 1);
+    for (const char* disposition : {"", "trap '' XFSZ; "}) {
+        for (const EditCase& edit : {EDITS[0], EDITS[1]}) {
+            SCOPED_TRACE(std::string(edit.name) + " " + disposition);
+            std::string command = std::string(disposition) + "ulimit -f " + limit +
+                                  "; exec " ILBM_TOOL_PATH;
+            for (const std::string& word : Arguments(edit)) command += " '" + word + "'";
+            const ProgramRun edited = RunProgram("/bin/sh", {"-c", command});
+            EXPECT_EQ(edited.exitCode, 1) << edited.err;
+            EXPECT_NE(edited.err.find("file too large"), std::string::npos) << edited.err;
+            EXPECT_EQ(ReadWholeFile(Album()), oldAlbum_);
+            EXPECT_EQ(Entries(), expectedEntries_);
+        }
+    }
+}
+
+TEST_F(InterruptedEdit, AnAlbumThatMayNotBeWrittenIsRefusedInWords) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
+    ASSERT_EQ(chmod(Album().c_str(), 0444), 0);
+    for (const EditCase& edit : EDITS) {
+        const ProgramRun run = RunIlbm(Arguments(edit));
+        EXPECT_EQ(run.exitCode, 1) << edit.name;
+        EXPECT_NE(run.err.find("permission denied"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadWholeFile(Album()), oldAlbum_);
+    EXPECT_EQ(Entries(), expectedEntries_);
+}
+
+TEST_F(InterruptedEdit, FifosAreRefusedAndALinkIsEditedThroughAndKept) {
+    const std::string fifo = dir_.File("pipe.iff");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const ProgramRun refused = RunIlbm({"delete", fifo, "1"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("not a regular file"), std::string::npos) << refused.err;
+    std::remove(fifo.c_str());
+
+    const std::string link = dir_.File("link.iff");
+    ASSERT_EQ(symlink("album.iff", link.c_str()), 0);
+    EXPECT_TRUE(Convert(Source(ALBUM_PAGES), link, {"--multi-page"}));
+    struct stat info {};
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_TRUE(HoldsPages({0, 1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,21 @@
+// Paths of files beside others, and putting a file or folder on the disk.
+#pragma once
+
+#include <string>
+
+namespace tool {
+
+struct PathParts {
+    std::string folder;  // with its trailing slash, or empty for the current folder
+    std::string name;
+};
+
+PathParts SplitPath(const std::string& path);
+// path + its hidden companion: FOLDER/.NAME + suffix.
+std::string HiddenBeside(const std::string& path, const std::string& suffix);
+// fsync of the file; false when it cannot be opened or synced.
+bool SyncFile(const std::string& path);
+// fsync of the folder that holds path, so that a name made or removed there lasts.
+bool SyncFolderOf(const std::string& path);
+
+}  // namespace tool

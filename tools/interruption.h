@@ -1,0 +1,31 @@
+// SIGINT, SIGTERM and SIGHUP: a command ends with 128 + the signal's number after
+// removing its temporary files, or, while an edit is under way, finishes or undoes the
+// edit first. SIGXFSZ is ignored, so a write beyond the file size limit fails instead.
+#pragma once
+
+#include <string>
+
+namespace tool {
+
+void InstallSignalHandlers();
+
+// A file (or an empty private folder) the handler removes when a signal ends the command.
+void RegisterTemporary(const std::string& path, bool isFolder = false);
+void ForgetTemporary(const std::string& path);
+
+// While one lives, a signal is only noted; PendingSignal tells, the edit acts on it.
+class DeferSignals {
+public:
+    DeferSignals();
+    ~DeferSignals();
+    DeferSignals(const DeferSignals&) = delete;
+    DeferSignals& operator=(const DeferSignals&) = delete;
+};
+
+// The number of the first signal noted, or 0.
+int PendingSignal();
+// Removes the temporary files and ends the process with 128 + the pending signal's
+// number, when there is one.
+void ExitIfSignalled();
+
+}  // namespace tool
