@@ -100,6 +100,11 @@ bool OsTruncate(OsHandle handle, int64_t length) {
     return Failed(false);
 }
 
+// Text mode turns CR LF into LF, so there the bytes read are not the position's move.
+bool OsCountsBytes(OsHandle handle, const OsOpenMode& mode) {
+    return mode.binary && _lseeki64(Descriptor(handle), 0, SEEK_CUR) >= 0;
+}
+
 int OsLastError() { return lastError; }
 
 }  // namespace os_files
