@@ -56,7 +56,8 @@ OsHandle OsOpen(const char* fileName, const OsOpenMode& mode) {
     // A folder is not a file to read or write. Windows refuses to open one with
     // EACCES; the error says why, as on POSIX.
     if (fd < 0) {
-        if (errno == EACCES && IsDirectory(fileName)) errno = EISDIR;
+        const int cause = errno;
+        errno = cause == EACCES && IsDirectory(fileName) ? EISDIR : cause;
         return Failed(OS_NO_HANDLE);
     }
     if (IsDirectory(fd)) {

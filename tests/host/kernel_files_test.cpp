@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -340,12 +346,28 @@ TEST(KernelHandles, BytesWrittenThroughOneHandleReadThroughAnotherAfterASeek) {
     EXPECT_EQ(KernelClose(writer), 0);
 }
 
-// A pipe is read as its bytes come, through no buffer, and refuses every seek.
+// A pipe is read as its bytes come, through no buffer, and refuses every seek. The
+// kernel opens it by name: a FIFO on POSIX, a named pipe on Windows.
 TEST(KernelHandles, AFileThatCannotSeekIsReadAsItComesAndRefusesSeeks) {
+#if defined(_WIN32)
+    const std::string path =
+        "\\\\.\\pipe\\kernel-test-" + std::to_string(GetCurrentProcessId());
+    const HANDLE pipe = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_OUTBOUND,
+                                         PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    std::thread writer([pipe] {
+        // Connected already when the kernel opened the pipe first.
+        ConnectNamedPipe(pipe, nullptr);
+        DWORD put = 0;
+        WriteFile(pipe, "abcdef", 6, &put, nullptr);
+        CloseHandle(pipe);
+    });
+#else
     test::TempDir dir;
     const std::string path = dir.File("pipe");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     std::thread writer([&] { std::ofstream(path, std::ios::binary) << "abcdef"; });
+#endif
     const int32_t handle = KernelOpen(path.c_str(), LOAD, KERNEL_PERMISSION_READ);
     ASSERT_GE(handle, 0);
     EXPECT_EQ(Read(handle, 2), "ab");
