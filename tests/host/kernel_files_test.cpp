@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -135,6 +141,16 @@ private:
     mode_t previous_;
 };
 
+// The mode stat shows for a file created under a umask. The Windows C runtime keeps
+// only the write bit of the mask and shows the owner's bits for group and others.
+mode_t CreatedMode(mode_t mask) {
+#if defined(_WIN32)
+    return (mask & _S_IWRITE) != 0 ? 0444 : 0666;
+#else
+    return 0666 & ~mask;
+#endif
+}
+
 class KernelCreateModeTest : public ::testing::TestWithParam<mode_t> {};
 
 // Whatever permission the host passes, a created file is readable and writable as
@@ -152,7 +168,7 @@ TEST_P(KernelCreateModeTest, CreatedFileHasTheOrdinaryModeLessTheUmask) {
         EXPECT_EQ(KernelClose(handle), 0);
         struct stat info {};
         ASSERT_EQ(stat(path.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << "permission " << permission;
+        EXPECT_EQ(info.st_mode & 0777, CreatedMode(mask)) << "permission " << permission;
     }
 }
 
@@ -330,12 +346,28 @@ TEST(KernelHandles, BytesWrittenThroughOneHandleReadThroughAnotherAfterASeek) {
     EXPECT_EQ(KernelClose(writer), 0);
 }
 
-// A pipe is read as its bytes come, through no buffer, and refuses every seek.
+// A pipe is read as its bytes come, through no buffer, and refuses every seek. The
+// kernel opens it by name: a FIFO on POSIX, a named pipe on Windows.
 TEST(KernelHandles, AFileThatCannotSeekIsReadAsItComesAndRefusesSeeks) {
+#if defined(_WIN32)
+    const std::string path =
+        "\\\\.\\pipe\\kernel-test-" + std::to_string(GetCurrentProcessId());
+    const HANDLE pipe = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_OUTBOUND,
+                                         PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    std::thread writer([pipe] {
+        // Connected already when the kernel opened the pipe first.
+        ConnectNamedPipe(pipe, nullptr);
+        DWORD put = 0;
+        WriteFile(pipe, "abcdef", 6, &put, nullptr);
+        CloseHandle(pipe);
+    });
+#else
     test::TempDir dir;
     const std::string path = dir.File("pipe");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     std::thread writer([&] { std::ofstream(path, std::ios::binary) << "abcdef"; });
+#endif
     const int32_t handle = KernelOpen(path.c_str(), LOAD, KERNEL_PERMISSION_READ);
     ASSERT_GE(handle, 0);
     EXPECT_EQ(Read(handle, 2), "ab");
