@@ -40,6 +40,7 @@ struct LoadSession {
     ImageShape shape;
     std::unique_ptr<ImageWriter> writer;
     std::vector<uint8_t> row;
+    bool rowsAsDelivered = false;  // no conversion (RowsAsDelivered)
     uint32_t nextRow = 0;
     std::exception_ptr failure;
 };
@@ -62,6 +63,7 @@ void BeginPicture(LoadSession& session, const HostBitmap& bitmap) {
                   << " has no alpha channel; alpha is dropped\n";
     }
     session.row.resize(RowBytes(session.shape));
+    session.rowsAsDelivered = RowsAsDelivered(session.page, session.shape);
     session.writer = session.outKind == FileKind::Png
                          ? MakePngWriter(session.stream, session.shape, session.out, session.notes)
                          : MakePnmWriter(session.stream, session.outKind, session.shape, session.out);
@@ -75,8 +77,16 @@ void TakeStrip(LoadSession& session, const HostBitmap& bitmap, const uint8_t* st
     }
     const size_t stride = static_cast<size_t>(HostStride(session.page.bitsPerPixel, session.page.width));
     for (int32_t i = 0; i < rowCount && session.nextRow < session.page.height; ++i) {
-        ConvertPageRow(session.page, session.shape, strip + size_t(i) * stride, session.row.data());
-        session.writer->WriteRow(session.row.data());
+        const uint8_t* delivered = strip + size_t(i) * stride;
+        if (session.rowsAsDelivered) {
+            session.writer->WriteRow(delivered);
+        } else {
+            // Converted straight into the writer's output where it has a place for it.
+            uint8_t* row = session.writer->RowSpace();
+            if (row == nullptr) row = session.row.data();
+            ConvertPageRow(session.page, session.shape, delivered, row);
+            session.writer->WriteRow(row);
+        }
         session.progress->RowsDone(++session.nextRow);
     }
 }

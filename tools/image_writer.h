@@ -16,6 +16,9 @@ public:
     virtual ~ImageWriter() = default;
     // row holds RowBytes(shape) bytes in the layout of image_shape.h. Throws Failure.
     virtual void WriteRow(const uint8_t* row) = 0;
+    // Where the next row may be built, so that WriteRow of that very place copies
+    // nothing; nullptr when the writer has no such place. Throws Failure.
+    virtual uint8_t* RowSpace() { return nullptr; }
     // After the last row. Throws Failure.
     virtual void Finish() = 0;
 };

@@ -111,6 +111,12 @@ ImageShape ShapeForPage(const DeliveredPage& page) {
     return shape;
 }
 
+bool RowsAsDelivered(const DeliveredPage& page, const ImageShape& shape) {
+    if (shape.kind == PixelKind::Indexed) return page.bitsPerPixel == 8;
+    return shape.kind == PixelKind::Rgb && shape.bitDepth == 8 &&
+           page.colorOrder != KERNEL_COLOR_ORDER_BGR;
+}
+
 void ConvertPageRow(const DeliveredPage& page, const ImageShape& shape, const uint8_t* hostRow,
                     uint8_t* out) {
     switch (shape.kind) {

@@ -28,6 +28,10 @@ DeliveredPage DescribeDelivery(const HostBitmap& bitmap);
 // 16 bits above 8.
 ImageShape ShapeForPage(const DeliveredPage& page);
 
+// Whether a delivered row already is the picture's row (8-bit indices, RGB in order), so
+// that it needs no ConvertPageRow.
+bool RowsAsDelivered(const DeliveredPage& page, const ImageShape& shape);
+
 // One delivered row into RowBytes(shape) bytes of out.
 void ConvertPageRow(const DeliveredPage& page, const ImageShape& shape, const uint8_t* hostRow,
                     uint8_t* out);

@@ -50,21 +50,32 @@ class PnmWriter : public ImageWriter {
 public:
     PnmWriter(std::FILE* file, FileKind kind, const ImageShape& shape, const std::string& path)
         : output_(file), shape_(shape), path_(path), channels_(FileChannels(kind, shape)) {
-        row_.resize(size_t{shape.width} * channels_ * SampleBytes(shape));
+        rowBytes_ = size_t{shape.width} * channels_ * SampleBytes(shape);
         if (shape.kind == PixelKind::Indexed) PrepareEntries();
         const std::string header = Header(kind);
         Put(header.data(), header.size());
     }
 
     void WriteRow(const uint8_t* row) override {
-        if (SamplesAsTheyCome()) return Put(row, row_.size());
-        switch (shape_.kind) {
-            case PixelKind::Indexed: ExpandPalette(row); break;
-            case PixelKind::Grey: SpreadSamples(row, SampleBytes(shape_), 1); break;
-            case PixelKind::Rgb: SpreadSamples(row, SampleBytes(shape_), 3); break;
-            case PixelKind::Rgba: SpreadSamples(row, 1, 4); break;
+        if (SamplesAsTheyCome()) {
+            if (row != claimedRow_) Put(row, rowBytes_);
+            claimedRow_ = nullptr;
+            return;
         }
-        Put(row_.data(), row_.size());
+        uint8_t* out = Claim();
+        switch (shape_.kind) {
+            case PixelKind::Indexed: ExpandPalette(row, out); break;
+            case PixelKind::Grey: SpreadSamples(row, SampleBytes(shape_), 1, out); break;
+            case PixelKind::Rgb: SpreadSamples(row, SampleBytes(shape_), 3, out); break;
+            case PixelKind::Rgba: SpreadSamples(row, 1, 4, out); break;
+        }
+    }
+
+    // The file's next row itself, where the samples go as they are.
+    uint8_t* RowSpace() override {
+        if (!SamplesAsTheyCome()) return nullptr;
+        claimedRow_ = Claim();
+        return claimedRow_;
     }
 
     void Finish() override {
@@ -104,50 +115,62 @@ private:
         }
     }
 
-    void ExpandPalette(const uint8_t* row) {
-        uint8_t* out = row_.data();
+    void ExpandPalette(const uint8_t* row, uint8_t* out) const {
         const uint8_t* entries = entrySamples_.data();
+        const uint32_t width = shape_.width;
         if (channels_ == 1) {
-            for (uint32_t x = 0; x < shape_.width; ++x) out[x] = entries[row[x]];
+            for (uint32_t x = 0; x < width; ++x) out[x] = entries[row[x]];
             return;
         }
         uint32_t x = 0;
         if constexpr (std::endian::native == std::endian::little) {
-            // Two pixels a store, while the store's 2 spare bytes stay in the row.
-            for (; x + 3 <= shape_.width; x += 2) {
-                const uint64_t pair = uint64_t{EntryWord(row[x])} | uint64_t{EntryWord(row[x + 1])} << 24;
-                std::memcpy(out + size_t{3} * x, &pair, sizeof pair);
+            // Four pixels in two stores, while the second store's 2 spare bytes stay in
+            // the row.
+            for (; x + 6 <= width; x += 4) {
+                const uint64_t first = uint64_t{EntryWord(entries, row[x])} |
+                                       uint64_t{EntryWord(entries, row[x + 1])} << 24 |
+                                       uint64_t{EntryWord(entries, row[x + 2])} << 48;
+                const uint64_t second = uint64_t{EntryWord(entries, row[x + 2])} >> 16 |
+                                        uint64_t{EntryWord(entries, row[x + 3])} << 8;
+                std::memcpy(out + size_t{3} * x, &first, sizeof first);
+                std::memcpy(out + size_t{3} * x + 8, &second, sizeof second);
             }
         }
-        const uint32_t last = shape_.width - 1;
+        const uint32_t last = width - 1;
         for (; x < last; ++x) {
             std::memcpy(out + size_t{3} * x, entries + size_t{row[x]} * ENTRY_BYTES, ENTRY_BYTES);
         }
         std::memcpy(out + size_t{3} * last, entries + size_t{row[last]} * ENTRY_BYTES, 3);
     }
 
-    uint32_t EntryWord(uint8_t index) const {
+    static uint32_t EntryWord(const uint8_t* entries, uint8_t index) {
         uint32_t word;
-        std::memcpy(&word, entrySamples_.data() + size_t{index} * ENTRY_BYTES, sizeof word);
+        std::memcpy(&word, entries + size_t{index} * ENTRY_BYTES, sizeof word);
         return word;
     }
 
     // Pixels of inChannels samples (of sampleBytes each) into the file's channels: grey
     // repeated for colour files, alpha dropped for files without it.
-    void SpreadSamples(const uint8_t* row, int sampleBytes, int inChannels) {
+    void SpreadSamples(const uint8_t* row, int sampleBytes, int inChannels, uint8_t* out) const {
         const size_t inPixel = size_t(sampleBytes) * inChannels;
         const size_t outPixel = size_t(sampleBytes) * channels_;
         if (inChannels == channels_) {
-            std::memcpy(row_.data(), row, row_.size());
+            std::memcpy(out, row, rowBytes_);
             return;
         }
-        uint8_t* out = row_.data();
         for (uint32_t x = 0; x < shape_.width; ++x, row += inPixel, out += outPixel) {
             for (int channel = 0; channel < channels_; ++channel) {
                 const int from = inChannels == 1 ? 0 : channel;
                 std::memcpy(out + channel * sampleBytes, row + from * sampleBytes, sampleBytes);
             }
         }
+    }
+
+    // The file's next row, to be filled in place.
+    uint8_t* Claim() {
+        uint8_t* row = output_.Claim(rowBytes_);
+        if (row == nullptr) throw Failure(path_ + ": cannot write the file");
+        return row;
     }
 
     void Put(const void* data, size_t size) {
@@ -160,8 +183,9 @@ private:
     ImageShape shape_;
     std::string path_;
     int channels_;
-    std::vector<uint8_t> row_;
+    size_t rowBytes_ = 0;
     std::vector<uint8_t> entrySamples_;
+    uint8_t* claimedRow_ = nullptr;  // RowSpace's answer, until WriteRow
 };
 
 }  // namespace
