@@ -15,12 +15,12 @@
 namespace test {
 namespace {
 
-constexpr uint32_t WIDTHS[] = {1, 15, 16, 17, 31, 33, 100};
+constexpr uint32_t WIDTHS[] = {1, 6, 15, 16, 17, 31, 33, 100};
 
 int PngDepthFor(int bits) { return bits <= 1 ? 1 : bits <= 2 ? 2 : bits <= 4 ? 4 : 8; }
 
 TEST(IlbmRoundTrip, IndexedPngAtEveryDepthAndWidthComesBackWithItsPaletteAndPixels) {
-    // PPM too: palette entries expanded a pair of pixels at a time, and the row's tail.
+    // PPM too: palette entries expanded four pixels at a time, and the row's tail.
     TempDir dir;
     std::mt19937 random(1);
     for (int depth = 1; depth <= 8; ++depth) {
