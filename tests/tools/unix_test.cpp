@@ -1,6 +1,8 @@
 // Unix conventions: --version, - for standard input and output (the same bytes as
 // files), --from/--to and sniffing, --no-clobber, several files for info and pages,
 // pages --json, and JSON that stays valid UTF-8 whatever the file name's bytes.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -67,6 +69,23 @@ TEST(IlbmUnix, PipesInAndOutGiveTheSameBytesAsFiles) {
             ASSERT_EQ(run.exitCode, 0) << run.err;
             EXPECT_EQ(ReadWholeFile(way.out == "-" ? captured : toFile), expected);
         }
+    }
+}
+
+// The rows go out on a second thread: a write that fails there still fails the command.
+TEST(IlbmUnix, AFullStandardOutputFailsTheConversionInWords) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    TempDir dir;
+    std::mt19937 random(43);
+    WriteIndexedPng(dir.File("indexed.png"), RandomIndexed(300, 200, 8, random));
+    ASSERT_TRUE(Convert(dir.File("indexed.png"), dir.File("page.iff")));
+    for (const char* kind : {"ppm", "pam", "png"}) {
+        SCOPED_TRACE(kind);
+        RunOptions options;
+        options.stdoutFile = "/dev/full";
+        const ProgramRun run = RunIlbm({"convert", dir.File("page.iff"), "-", "--to", kind}, options);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("standard output: cannot write"), std::string::npos) << run.err;
     }
 }
 
