@@ -76,8 +76,8 @@ OutputFile::OutputFile(const std::string& finalPath, Mode mode, Existing existin
             Discard();
             throw Failure(SystemFailure(finalPath + ": cannot write the file"));
         }
-        buffer_.resize(STREAM_BUFFER_BYTES);
-        std::setvbuf(stream_, buffer_.data(), _IOFBF, buffer_.size());
+        buffer_ = std::make_unique_for_overwrite<char[]>(STREAM_BUFFER_BYTES);
+        std::setvbuf(stream_, buffer_.get(), _IOFBF, STREAM_BUFFER_BYTES);
         return;
     }
     close(descriptor);

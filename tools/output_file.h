@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,7 +48,7 @@ private:
     std::string privateFolder_;  // InPrivateFolder only
     Existing existing_;
     // The stream's buffer: glibc takes the size given to setvbuf only with a buffer.
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // the stream's, left unfilled: writers may bypass it
     std::FILE* stream_ = nullptr;
     bool committed_ = false;
 };
