@@ -23,9 +23,10 @@ inline void StoreLittle(uint64_t word, uint8_t* bytes) {
 }
 
 // Pixel r's value in byte r (from the least significant byte) → the stream of
-// the 8 values in the low 8 × BITS bits, pixel 0 highest.
-template <int BITS>
-inline uint64_t Pack(uint64_t x) {
+// the 8 values in the low 8 × BITS bits, pixel 0 highest. W is a 64-bit word
+// or a vector of them.
+template <int BITS, typename W = uint64_t>
+inline W Pack(W x) {
     constexpr uint64_t BYTES = 0x00FF00FF00FF00FFull;
     constexpr uint64_t PAIRS = 0x0000FFFF0000FFFFull;
     x = ((x & BYTES) << BITS) | ((x >> 8) & BYTES);
@@ -34,8 +35,8 @@ inline uint64_t Pack(uint64_t x) {
 }
 
 // The inverse of Pack.
-template <int BITS>
-inline uint64_t Unpack(uint64_t w) {
+template <int BITS, typename W = uint64_t>
+inline W Unpack(W w) {
     constexpr uint64_t QUAD = (uint64_t(1) << (4 * BITS)) - 1;
     constexpr uint64_t PAIR = ((uint64_t(1) << (2 * BITS)) - 1) * 0x0000000100000001ull;
     constexpr uint64_t ONE = ((uint64_t(1) << BITS) - 1) * 0x0001000100010001ull;
