@@ -23,26 +23,37 @@ inline void StoreLittle(uint64_t word, uint8_t* bytes) {
 }
 
 // Pixel r's value in byte r (from the least significant byte) → the stream of
-// the 8 values in the low 8 × BITS bits, pixel 0 highest. W is a 64-bit word
-// or a vector of them.
-template <int BITS, typename W = uint64_t>
-inline W Pack(W x) {
+// the 8 values in the low 8 × BITS bits, pixel 0 highest; in place, on a
+// 64-bit word or on every word of a vector (which is passed by reference only).
+template <int BITS, typename W>
+inline void PackInPlace(W& x) {
     constexpr uint64_t BYTES = 0x00FF00FF00FF00FFull;
     constexpr uint64_t PAIRS = 0x0000FFFF0000FFFFull;
     x = ((x & BYTES) << BITS) | ((x >> 8) & BYTES);
     x = ((x & PAIRS) << (2 * BITS)) | ((x >> 16) & PAIRS);
-    return ((x & 0xFFFFFFFFull) << (4 * BITS)) | (x >> 32);
+    x = ((x & 0xFFFFFFFFull) << (4 * BITS)) | (x >> 32);
 }
 
-// The inverse of Pack.
-template <int BITS, typename W = uint64_t>
-inline W Unpack(W w) {
+// The inverse of PackInPlace.
+template <int BITS, typename W>
+inline void UnpackInPlace(W& w) {
     constexpr uint64_t QUAD = (uint64_t(1) << (4 * BITS)) - 1;
     constexpr uint64_t PAIR = ((uint64_t(1) << (2 * BITS)) - 1) * 0x0000000100000001ull;
     constexpr uint64_t ONE = ((uint64_t(1) << BITS) - 1) * 0x0001000100010001ull;
     w = ((w >> (4 * BITS)) & QUAD) | ((w & QUAD) << 32);
     w = ((w >> (2 * BITS)) & PAIR) | ((w & PAIR) << 16);
-    return ((w >> BITS) & ONE) | ((w & ONE) << 8);
+    w = ((w >> BITS) & ONE) | ((w & ONE) << 8);
+}
+
+template <int BITS>
+inline uint64_t Pack(uint64_t x) {
+    PackInPlace<BITS>(x);
+    return x;
+}
+template <int BITS>
+inline uint64_t Unpack(uint64_t w) {
+    UnpackInPlace<BITS>(w);
+    return w;
 }
 
 // BITS bytes of a stream, most significant first, as the low 8 × BITS bits of

@@ -54,21 +54,21 @@ inline void StoreLane(const VBytes<BYTES>& v, size_t lane, uint8_t* at) {
 }
 
 template <size_t BYTES>
-inline VBytes<BYTES> JoinLanes(const bit_matrix::Bytes16 (&halves)[BYTES / 16]) {
+inline void JoinLanes(const bit_matrix::Bytes16 (&halves)[BYTES / 16], VBytes<BYTES>& joined) {
     if constexpr (BYTES == 16) {
-        return halves[0];
+        joined = halves[0];
     } else {
-        return __builtin_shufflevector(halves[0], halves[1], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+        joined = __builtin_shufflevector(halves[0], halves[1], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
                                        15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
     }
 }
 
 // 16 bytes from each at + stride × lane.
 template <size_t BYTES>
-inline VBytes<BYTES> LoadLanes(const uint8_t* at, size_t stride) {
+inline void LoadLanes(const uint8_t* at, size_t stride, VBytes<BYTES>& joined) {
     bit_matrix::Bytes16 halves[BYTES / 16];
     for (size_t lane = 0; lane < BYTES / 16; ++lane) std::memcpy(&halves[lane], at + stride * lane, 16);
-    return JoinLanes<BYTES>(halves);
+    JoinLanes<BYTES>(halves, joined);
 }
 
 #if defined(ILBM_KERNEL_SHUFFLES)
@@ -121,13 +121,11 @@ inline void StoreBytes(const bit_matrix::Bytes16& lane, size_t count, uint8_t* a
     std::memcpy(at, bytes, count);
 }
 // 16 bytes from at, 0 beyond end.
-inline bit_matrix::Bytes16 LoadBytes(const uint8_t* at, const uint8_t* end) {
-    bit_matrix::Bytes16 lane;
-    if (at + 16 <= end) return std::memcpy(&lane, at, 16), lane;
+inline void LoadBytes(const uint8_t* at, const uint8_t* end, bit_matrix::Bytes16& lane) {
+    if (at + 16 <= end) return std::memcpy(&lane, at, 16), void();
     uint8_t bytes[16] = {};
     std::memcpy(bytes, at, size_t(end - at));
     std::memcpy(&lane, bytes, 16);
-    return lane;
 }
 
 // ---- Up to 8 planes ---------------------------------------------------------
@@ -136,13 +134,14 @@ inline bit_matrix::Bytes16 LoadBytes(const uint8_t* at, const uint8_t* end) {
 // whose stream bytes start at 16 × BITS × L + 2 × BITS × r. The row's words
 // packed, in place (with byte shuffles: already as the lane's stream bytes).
 template <size_t BYTES, int BITS>
-inline VBytes<BYTES> PackRow(const VBytes<BYTES>& row) {
+inline void PackRow(const VBytes<BYTES>& row, VBytes<BYTES>& packed) {
     if constexpr (LITTLE) {
-        const VBytes<BYTES> packed = VBytes<BYTES>(packed_words::Pack<BITS>(VWords<BYTES>(row)));
+        VWords<BYTES> words = VWords<BYTES>(row);
+        packed_words::PackInPlace<BITS>(words);
+        packed = VBytes<BYTES>(words);
 #if defined(ILBM_KERNEL_SHUFFLES)
-        if constexpr (BYTES == 32) return Shuffle(packed, COMPACT<BITS>);
+        if constexpr (BYTES == 32) packed = Shuffle(packed, COMPACT<BITS>);
 #endif
-        return packed;
     } else {
         uint8_t bytes[BYTES];
         std::memcpy(bytes, &row, BYTES);
@@ -150,9 +149,7 @@ inline VBytes<BYTES> PackRow(const VBytes<BYTES>& row) {
             const uint64_t word = packed_words::Pack<BITS>(packed_words::LoadLittle(bytes + 8 * i));
             std::memcpy(bytes + 8 * i, &word, 8);
         }
-        VBytes<BYTES> packed;
         std::memcpy(&packed, bytes, BYTES);
-        return packed;
     }
 }
 
@@ -185,8 +182,14 @@ inline void LoadPackedRow(const uint8_t* in, const uint8_t* end, size_t r, VByte
     const uint8_t* at = in + 2 * BITS * r;
 #if defined(ILBM_KERNEL_SHUFFLES)
     if constexpr (BYTES == 32 && LITTLE) {
-        const bit_matrix::Bytes16 halves[2] = {LoadBytes(at, end), LoadBytes(at + 16 * BITS, end)};
-        row = VBytes<32>(packed_words::Unpack<BITS>(VWords<32>(Shuffle(JoinLanes<32>(halves), EXPAND<BITS>))));
+        bit_matrix::Bytes16 halves[2];
+        LoadBytes(at, end, halves[0]);
+        LoadBytes(at + 16 * BITS, end, halves[1]);
+        VBytes<32> stream;
+        JoinLanes<32>(halves, stream);
+        VWords<32> words = VWords<32>(Shuffle(stream, EXPAND<BITS>));
+        packed_words::UnpackInPlace<BITS>(words);
+        row = VBytes<32>(words);
         return;
     }
 #endif
@@ -196,7 +199,8 @@ inline void LoadPackedRow(const uint8_t* in, const uint8_t* end, size_t r, VByte
         w[i] = packed_words::LoadStream<BITS>(word, word + 8 <= end);
     }
     if constexpr (LITTLE) {
-        row = VBytes<BYTES>(packed_words::Unpack<BITS>(w));
+        packed_words::UnpackInPlace<BITS>(w);
+        row = VBytes<BYTES>(w);
     } else {
         for (size_t i = 0; i < 2 * LANES; ++i) w[i] = packed_words::Unpack<BITS>(w[i]);
         uint8_t bytes[BYTES];
@@ -221,7 +225,7 @@ inline void LowPlanesToPixels(const uint8_t* const* rows, size_t column, uint8_t
         }
     } else {
         VBytes<BYTES> packed[BLOCK_ROWS];
-        for (size_t r = 0; r < BLOCK_ROWS; ++r) packed[r] = PackRow<BYTES, BITS>(b.row[r]);
+        for (size_t r = 0; r < BLOCK_ROWS; ++r) PackRow<BYTES, BITS>(b.row[r], packed[r]);
         for (size_t lane = 0; lane < BYTES / 16; ++lane) {
             for (size_t r = 0; r < BLOCK_ROWS; ++r) StorePackedLane<BYTES, BITS>(packed[r], lane, r, out, end);
         }
@@ -232,7 +236,7 @@ template <size_t BYTES, int BITS>
 inline void LowPixelsToPlanes(const uint8_t* in, const uint8_t* end, size_t column, uint8_t* const* rows) {
     BlockOf<BYTES> b;
     if constexpr (BITS == 8) {
-        for (size_t r = 0; r < BLOCK_ROWS; ++r) b.row[r] = LoadLanes<BYTES>(in + 16 * r, BLOCK_PIXELS);
+        for (size_t r = 0; r < BLOCK_ROWS; ++r) LoadLanes<BYTES>(in + 16 * r, BLOCK_PIXELS, b.row[r]);
     } else {
         for (size_t r = 0; r < BLOCK_ROWS; ++r) LoadPackedRow<BYTES, BITS>(in, end, r, b.row[r]);
     }
@@ -302,7 +306,7 @@ inline void GroupPixelsToPlanes(const uint8_t* in, size_t groups, size_t column,
     for (size_t g = 0; g < groups; ++g) {
         BlockOf<BYTES> b;
         for (size_t r = 0; r < BLOCK_ROWS; ++r) {
-            b.row[r] = LoadLanes<BYTES>(values[0][groups - 1 - g] + 16 * r, sizeof(GroupValues));
+            LoadLanes<BYTES>(values[0][groups - 1 - g] + 16 * r, sizeof(GroupValues), b.row[r]);
         }
         bit_matrix::ValuesToPlanes(b);
         for (size_t r = 0; r < BLOCK_ROWS; ++r) bit_matrix::StoreRow(b, r, rows[8 * g + r] + column);
