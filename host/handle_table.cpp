@@ -2,41 +2,37 @@
 
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace kernel_core {
 
-using os_files::OS_NO_HANDLE;
-using os_files::OsHandle;
-
-int32_t HandleTable::Add(OsHandle file) {
+int32_t HandleTable::Add(std::shared_ptr<OpenFile> file) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (size_t slot = 0; slot < slots_.size(); ++slot) {
-        if (slots_[slot] == OS_NO_HANDLE) {
-            slots_[slot] = file;
+        if (slots_[slot] == nullptr) {
+            slots_[slot] = std::move(file);
             return static_cast<int32_t>(slot);
         }
     }
     if (slots_.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) return -1;
     try {
-        slots_.push_back(file);
+        slots_.push_back(std::move(file));
     } catch (const std::bad_alloc&) {
         return -1;
     }
     return static_cast<int32_t>(slots_.size() - 1);
 }
 
-OsHandle HandleTable::Find(int32_t handle) const {
+std::shared_ptr<OpenFile> HandleTable::Find(int32_t handle) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (handle < 0 || static_cast<size_t>(handle) >= slots_.size()) return OS_NO_HANDLE;
+    if (handle < 0 || static_cast<size_t>(handle) >= slots_.size()) return nullptr;
     return slots_[static_cast<size_t>(handle)];
 }
 
-OsHandle HandleTable::Remove(int32_t handle) {
+std::shared_ptr<OpenFile> HandleTable::Remove(int32_t handle) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (handle < 0 || static_cast<size_t>(handle) >= slots_.size()) return OS_NO_HANDLE;
-    const OsHandle file = slots_[static_cast<size_t>(handle)];
-    slots_[static_cast<size_t>(handle)] = OS_NO_HANDLE;
-    return file;
+    if (handle < 0 || static_cast<size_t>(handle) >= slots_.size()) return nullptr;
+    return std::exchange(slots_[static_cast<size_t>(handle)], nullptr);
 }
 
 HandleTable& OpenFiles() {

@@ -2,25 +2,27 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
-#include "host/os_files.h"
+#include "host/open_file.h"
 
 namespace kernel_core {
 
 class HandleTable {
 public:
     // The smallest free handle, now naming the file; -1 when the table cannot grow.
-    int32_t Add(os_files::OsHandle file);
-    // The file a handle names, or OS_NO_HANDLE.
-    os_files::OsHandle Find(int32_t handle) const;
-    // Frees the handle and answers the file it named, or OS_NO_HANDLE.
-    os_files::OsHandle Remove(int32_t handle);
+    int32_t Add(std::shared_ptr<OpenFile> file);
+    // The file a handle names, or none. A thread still using it keeps it alive
+    // after another closes the handle.
+    std::shared_ptr<OpenFile> Find(int32_t handle) const;
+    // Frees the handle and answers the file it named, or none.
+    std::shared_ptr<OpenFile> Remove(int32_t handle);
 
 private:
     mutable std::mutex mutex_;
-    std::vector<os_files::OsHandle> slots_;  // OS_NO_HANDLE marks a free slot
+    std::vector<std::shared_ptr<OpenFile>> slots_;  // empty marks a free slot
 };
 
 // The process's one table.

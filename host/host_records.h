@@ -2,17 +2,28 @@
 // The layouts are the host's: packed, with every field at the host's byte
 // offset. On a 64-bit build each pointer field is 8 bytes wide and every
 // field after it moves down by 4 bytes; reserved gaps keep their byte counts.
+// The records themselves are plain C, for hosts written in C; the helpers after
+// them are C++.
 #pragma once
 
+#if defined(__cplusplus)
 #include <cstddef>
 #include <cstdint>
-
 extern "C" {
+#else
+#include <stddef.h>
+#include <stdint.h>
+#endif
 
 typedef struct HostPaletteRecord* HostPalette;  // made and owned by the kernel
 
-struct HostBitmap;
-struct HostColorTable;
+typedef struct HostFileInfo HostFileInfo;
+typedef struct InfoRequest InfoRequest;
+typedef struct HostBitmap HostBitmap;
+typedef struct LoadRequest LoadRequest;
+typedef struct SaveRequest SaveRequest;
+typedef struct DeleteRequest DeleteRequest;
+typedef struct HostColorTable HostColorTable;
 
 typedef int32_t (*RowCallback)(void* callbackContext, HostBitmap* bitmap, uint8_t* strip,
                                uint32_t flags, int32_t firstRow, int32_t rowCount,
@@ -31,7 +42,11 @@ typedef int32_t (*EndFetchCallback)(HostBitmap* bitmap, void** fetchHandle, uint
 
 // Packed so that no field moves, yet 4-byte aligned like the host's own records,
 // so the integer fields a host is handed the address of are aligned.
+#if defined(__cplusplus)
 #define HOST_RECORD alignas(4)
+#else
+#define HOST_RECORD __attribute__((aligned(4)))
+#endif
 
 #pragma pack(push, 1)
 
@@ -120,6 +135,7 @@ struct HOST_RECORD HostColorTable {
 
 #pragma pack(pop)
 
+#if defined(__cplusplus)
 }  // extern "C"
 
 // Values of the host records' fields.
@@ -227,3 +243,4 @@ static_assert(alignof(SaveRequest) == 4 && alignof(HostBitmap) == 4);
 
 #undef HOST_OFFSET
 #undef HOST_SIZE
+#endif  // __cplusplus

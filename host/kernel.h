@@ -1,8 +1,7 @@
 // The host's kernel library: the only door to files, palettes and bitmaps.
 // The module links against it; a host may provide its own with the same symbols.
+// The function declarations are plain C, for hosts written in C.
 #pragma once
-
-#include <cstdint>
 
 #include "host/host_records.h"
 
@@ -16,6 +15,7 @@
 #  define PXKERNEL_API __attribute__((visibility("default")))
 #endif
 
+#if defined(__cplusplus)
 // KernelOpen flags and permissions, as the host's open call defines them.
 inline constexpr int32_t KERNEL_OPEN_READ_ONLY = 0x0000;
 inline constexpr int32_t KERNEL_OPEN_READ_WRITE = 0x0002;
@@ -33,6 +33,7 @@ inline constexpr int32_t KERNEL_COLOR_ORDER_BGR = 0;
 inline constexpr int32_t KERNEL_COLOR_ORDER_RGB = 1;
 
 extern "C" {
+#endif
 
 PXKERNEL_API int32_t KernelOpen(const char* fileName, int32_t flags, int32_t permission);
 PXKERNEL_API int32_t KernelClose(int32_t handle);
@@ -53,4 +54,6 @@ PXKERNEL_API void KernelFreePalette(HostPalette palette);
 // successful call leaves it alone.
 PXKERNEL_API int32_t KernelLastError(void);
 
+#if defined(__cplusplus)
 }  // extern "C"
+#endif

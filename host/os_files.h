@@ -34,6 +34,10 @@ int64_t OsSeek(OsHandle handle, int64_t offset, OsOrigin origin);
 int64_t OsFileSize(OsHandle handle);
 // Sets the file's length; the position does not move.
 bool OsTruncate(OsHandle handle, int64_t length);
+// Whether the file's position can be set and moves by exactly the bytes read or written
+// (a file that can seek; on Windows one opened in binary mode), so that reads may be
+// buffered. Asking leaves OsLastError alone.
+bool OsCountsBytes(OsHandle handle, const OsOpenMode& mode);
 // The system's error number (errno) of this thread's last failed call above; 0 when none.
 int OsLastError();
 

@@ -96,6 +96,10 @@ bool OsTruncate(OsHandle handle, int64_t length) {
     return result == 0 || Failed(false);
 }
 
+bool OsCountsBytes(OsHandle handle, const OsOpenMode& /*mode*/) {
+    return lseek(Descriptor(handle), 0, SEEK_CUR) >= 0;
+}
+
 int OsLastError() { return lastError; }
 
 }  // namespace os_files

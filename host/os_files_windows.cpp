@@ -43,13 +43,23 @@ bool IsDirectory(int fd) {
     return _fstati64(fd, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFDIR;
 }
 
+bool IsDirectory(const char* fileName) {
+    struct _stati64 info {};
+    return _stati64(fileName, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFDIR;
+}
+
 }  // namespace
 
 OsHandle OsOpen(const char* fileName, const OsOpenMode& mode) {
     // Readable and writable when created, like 0666 on POSIX.
     const int fd = _open(fileName, OpenFlags(mode), _S_IREAD | _S_IWRITE);
-    if (fd < 0) return Failed(OS_NO_HANDLE);
-    // A folder is not a file to read or write.
+    // A folder is not a file to read or write. Windows refuses to open one with
+    // EACCES; the error says why, as on POSIX.
+    if (fd < 0) {
+        const int cause = errno;
+        errno = cause == EACCES && IsDirectory(fileName) ? EISDIR : cause;
+        return Failed(OS_NO_HANDLE);
+    }
     if (IsDirectory(fd)) {
         _close(fd);
         errno = EISDIR;
@@ -89,6 +99,11 @@ bool OsTruncate(OsHandle handle, int64_t length) {
     if (result == 0) return true;
     errno = result;
     return Failed(false);
+}
+
+// Text mode turns CR LF into LF, so there the bytes read are not the position's move.
+bool OsCountsBytes(OsHandle handle, const OsOpenMode& mode) {
+    return mode.binary && _lseeki64(Descriptor(handle), 0, SEEK_CUR) >= 0;
 }
 
 int OsLastError() { return lastError; }

@@ -1,13 +1,19 @@
-// `ilbm convert IN OUT [options]`: ILBM to PNG/PPM/PGM/PAM or back, chosen by extensions.
+// `ilbm convert IN OUT [options]`: ILBM to PNG/PPM/PGM/PAM or back, chosen by extensions,
+// by --from/--to, or by the input's first bytes; "-" is standard input or output.
+#include <unistd.h>
+
+#include <memory>
 #include <optional>
 
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/file_kind.h"
 #include "tools/filter_module.h"
+#include "tools/ilbm_input.h"
 #include "tools/ilbm_to_image.h"
 #include "tools/image_to_ilbm.h"
 #include "tools/save_plan.h"
+#include "tools/temp_file.h"
 #include "tools/tool_errors.h"
 
 namespace tool {
@@ -15,8 +21,9 @@ namespace tool {
 namespace {
 
 const std::vector<OptionSpec> CONVERT_OPTIONS = {
-    {"--page", true},   {"--depth", true},   {"--multi-page", false},
-    {"--insert", true}, {"--replace", true},
+    {"--page", true},   {"--depth", true},   {"--multi-page", false}, {"--insert", true},
+    {"--replace", true}, {"--from", true},   {"--to", true},          {"--no-clobber", false},
+    {"--strict", false},
 };
 
 void RejectOptions(const CommandLine& line, std::initializer_list<const char*> options,
@@ -48,10 +55,77 @@ PagePlacement PlacementOptions(const CommandLine& line) {
          {std::pair{"--insert", SAVE_PAGE_INSERT}, std::pair{"--replace", SAVE_PAGE_REPLACE}}) {
         if (const auto text = line.Value(option)) {
             placement.pageFlags = flag;
-            placement.pageNumber = static_cast<int32_t>(ParseNumber(*text, option, 1, INT32_MAX));
+            // 0 and numbers beyond the last page are refused with the file's page count.
+            placement.pageNumber = static_cast<int32_t>(ParseNumber(*text, option, 0, INT32_MAX));
         }
     }
     return placement;
+}
+
+FileKind KindOption(const CommandLine& line, const char* option) {
+    const auto word = line.Value(option);
+    if (!word) return FileKind::Unknown;
+    const FileKind kind = KindByWord(*word);
+    if (kind == FileKind::Unknown) {
+        throw UsageError(std::string(option) + " must be ilbm, png, ppm, pgm or pam, not '" + *word +
+                         "'");
+    }
+    return kind;
+}
+
+FileKind OutputKind(const CommandLine& line, const std::string& out) {
+    const FileKind named = KindOption(line, "--to");
+    if (named != FileKind::Unknown) return named;
+    if (out == STANDARD_STREAM) throw UsageError("give --to KIND for standard output");
+    const FileKind kind = KindByExtension(out);
+    if (kind == FileKind::Unknown) {
+        throw UsageError("cannot tell the kind of " + out +
+                         " by its extension (.iff .ilbm .lbm .png .ppm .pgm .pam); give --to KIND");
+    }
+    return kind;
+}
+
+FileKind InputKind(const CommandLine& line, const std::string& in, const std::string& readPath) {
+    const FileKind named = KindOption(line, "--from");
+    if (named != FileKind::Unknown) return named;
+    const FileKind kind = in == STANDARD_STREAM ? KindByContent(readPath) : KindOfInput(in);
+    if (kind == FileKind::Unknown) {
+        throw UsageError("cannot tell the kind of " + (in == STANDARD_STREAM ? "standard input" : in) +
+                         " by its extension or its first bytes; give --from KIND");
+    }
+    return kind;
+}
+
+void FromIlbm(const CommandLine& line, const std::string& readPath, const std::string& inName,
+              const std::string& out, FileKind outKind) {
+    RejectOptions(line, {"--depth", "--multi-page", "--insert", "--replace"}, "from ILBM");
+    const auto pageText = line.Value("--page");
+    const auto page =
+        static_cast<uint32_t>(pageText ? ParseNumber(*pageText, "--page", 1, INT32_MAX) : 1);
+    if (line.Has("--no-clobber") && out != STANDARD_STREAM && access(out.c_str(), F_OK) == 0) {
+        throw Failure(out + ": the file exists, and --no-clobber keeps it");
+    }
+    const FilterModule module;
+    IlbmInput input(readPath, line.Has("--strict"), inName);
+    ConvertIlbmToImage(module, input, out, outKind, page, line.Has("--no-clobber"));
+}
+
+void IntoIlbm(const CommandLine& line, const std::string& readPath, FileKind inKind,
+              const std::string& out) {
+    RejectOptions(line, {"--page", "--strict"}, "into ILBM");
+    const std::optional<int> depth = DepthOption(line);
+    const PagePlacement placement = PlacementOptions(line);
+    if (placement.multiPage && out == STANDARD_STREAM) {
+        throw UsageError("a page is added to a multi-page file, not to standard output");
+    }
+    if (placement.multiPage && line.Has("--no-clobber")) {
+        throw UsageError("--no-clobber does not go with adding pages to a multi-page file");
+    }
+    if (line.Has("--no-clobber") && out != STANDARD_STREAM && access(out.c_str(), F_OK) == 0) {
+        throw Failure(out + ": the file exists, and --no-clobber keeps it");
+    }
+    const FilterModule module;
+    ConvertImageToIlbm(module, readPath, inKind, out, depth, placement, line.Has("--no-clobber"));
 }
 
 }  // namespace
@@ -61,33 +135,25 @@ int RunConvert(const Words& words) {
     line.ExpectPositional(2, "IN and OUT");
     const std::string& in = line.Positional()[0];
     const std::string& out = line.Positional()[1];
-    const FileKind outKind = KindByExtension(out);
-    if (outKind == FileKind::Unknown) {
-        throw UsageError("cannot tell the kind of " + out +
-                         " by its extension (.iff .ilbm .lbm .png .ppm .pgm .pam)");
+    const FileKind outKind = OutputKind(line, out);
+    // Standard input is spooled: the module opens files by name, and a picture saved
+    // into ILBM may be read twice.
+    std::unique_ptr<TempFile> spooled;
+    if (in == STANDARD_STREAM) {
+        spooled = std::make_unique<TempFile>();
+        CopyStreamToFile(stdin, spooled->Path(), "standard input");
     }
-    const FileKind inKind = KindOfInput(in);
-    if (inKind == FileKind::Unknown) {
-        throw UsageError("cannot tell the kind of " + in + " by its extension or its first bytes");
-    }
+    const std::string readPath = spooled ? spooled->Path() : in;
+    const FileKind inKind = InputKind(line, in, readPath);
     if ((inKind == FileKind::Ilbm) == (outKind == FileKind::Ilbm)) {
         throw UsageError(std::string("one side must be ILBM and the other PNG, PPM, PGM or PAM (") +
                          KindName(inKind) + " to " + KindName(outKind) + ")");
     }
     if (inKind == FileKind::Ilbm) {
-        RejectOptions(line, {"--depth", "--multi-page", "--insert", "--replace"}, "from ILBM");
-        const auto pageText = line.Value("--page");
-        const auto page =
-            static_cast<uint32_t>(pageText ? ParseNumber(*pageText, "--page", 1, INT32_MAX) : 1);
-        const FilterModule module;
-        ConvertIlbmToImage(module, in, out, outKind, page);
-        return EXIT_OK;
+        FromIlbm(line, readPath, spooled ? "standard input" : in, out, outKind);
+    } else {
+        IntoIlbm(line, readPath, inKind, out);
     }
-    RejectOptions(line, {"--page"}, "into ILBM");
-    const std::optional<int> depth = DepthOption(line);
-    const PagePlacement placement = PlacementOptions(line);
-    const FilterModule module;
-    ConvertImageToIlbm(module, in, inKind, out, depth, placement);
     return EXIT_OK;
 }
 

@@ -1,9 +1,11 @@
 // `ilbm delete FILE N`: removes page N of a multi-page file with fltDeletePage.
 #include <iostream>
+#include <optional>
 
 #include "frame/result_codes.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/edit_check.h"
 #include "tools/filter_module.h"
 #include "tools/guarded_edit.h"
 #include "tools/result_text.h"
@@ -20,13 +22,17 @@ int RunDelete(const Words& words) {
 
     const FilterModule module;
     const KernelErrorWatch watch;
+    std::optional<std::string> refusal;
     const int32_t result =
         RunGuardedEdit(path, PageEdit::Delete, page, [&](const std::string& realPath) {
+            refusal = RefusalToEdit(realPath, path);
+            if (refusal) return EDIT_REFUSED;
             DeleteRequest request{};
             request.fileName = realPath.c_str();
             request.pageNumber = page;
             return module.DeletePage()(&request);
         });
+    if (refusal) throw Failure(*refusal);
     if (result == RESULT_NOT_THIS_FORMAT) {
         throw Failure(path + ": not a multi-page ILBM file (CAT): " + ResultText(result));
     }

@@ -28,6 +28,8 @@ std::string LowerExtension(const std::string& path) {
     return extension;
 }
 
+}  // namespace
+
 FileKind KindByContent(const std::string& path) {
     unsigned char head[8] = {};
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -47,7 +49,6 @@ FileKind KindByContent(const std::string& path) {
     return FileKind::Unknown;
 }
 
-}  // namespace
 
 FileKind KindByExtension(const std::string& path) {
     const std::string extension = LowerExtension(path);
@@ -60,6 +61,13 @@ FileKind KindByExtension(const std::string& path) {
 FileKind KindOfInput(const std::string& path) {
     const FileKind kind = KindByExtension(path);
     return kind != FileKind::Unknown ? kind : KindByContent(path);
+}
+
+FileKind KindByWord(const std::string& word) {
+    std::string lower = word;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "ilbm") return FileKind::Ilbm;
+    return KindByExtension("." + lower);
 }
 
 const char* KindName(FileKind kind) {

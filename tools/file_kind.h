@@ -10,6 +10,10 @@ enum class FileKind { Unknown, Ilbm, Png, Ppm, Pgm, Pam };
 FileKind KindByExtension(const std::string& path);
 // By extension, or for an unknown extension by the file's first bytes.
 FileKind KindOfInput(const std::string& path);
+// By the file's first bytes only.
+FileKind KindByContent(const std::string& path);
+// A kind named on the command line: ilbm (or iff, lbm), png, ppm, pgm, pam, any case.
+FileKind KindByWord(const std::string& word);
 const char* KindName(FileKind kind);
 
 }  // namespace tool

@@ -24,25 +24,54 @@ constexpr const char* EDITING_TEXT =
     "take turns (a waiting command says so after a second). Edits go through a\n"
     "symbolic link to its target; FIFOs and devices are not edited.\n";
 
+constexpr const char* REFUSAL_TEXT =
+    "When the module refuses a file, ilbm reads the file's chunk structure itself\n"
+    "and says why: another kind of file (\"a FORM PBM (chunky DPaint picture), which\n"
+    "this module does not read\", a PNG named .iff), where the file ends early and\n"
+    "inside which chunk, a size field that disagrees with the file, a chunk with no\n"
+    "valid id, a missing BMHD or BODY, an unknown compression value; the module's\n"
+    "result code follows in brackets. A file the module refuses only for bytes\n"
+    "after its container, or for a CAT size field short of its pages, is read from\n"
+    "a corrected temporary copy, with a warning on stderr (\"ignored 92 bytes after\n"
+    "the picture\"); --strict refuses such a file instead.\n";
+
 constexpr const char* INFO_HELP =
-    "Usage: ilbm info FILE [--page N] [--json]\n"
+    "Usage: ilbm info FILE... [--page N] [--json] [--strict]\n"
+    "       ilbm info FILE... --chunks [--json]\n"
     "\n"
-    "Opens FILE, asks the filter module to describe one of its pages (fltInfo)\n"
-    "and prints every field of the description: format (single image or\n"
-    "multi-page), width, height, bits per pixel, size of the decoded image,\n"
-    "compression, colour order, colour kind, and page N of M.\n"
+    "Asks the filter module to describe one page of each FILE (fltInfo) and prints\n"
+    "every field of the description: format (single image or multi-page), width,\n"
+    "height, bits per pixel, size of the decoded image, compression, colour order,\n"
+    "colour kind, and page N of M; then what the page's own chunks add: planes,\n"
+    "masking, transparent colour, pixel aspect (xAspect:yAspect), page size, the\n"
+    "display modes of CAMG (HAM, extra half-brite, hires, interlaced) and the text\n"
+    "of NAME, AUTH, ANNO and (c) chunks. FILE - is standard input.\n"
     "\n"
     "  --page N   the page to describe, from 1 (default 1); a page beyond the\n"
     "             last one is an error\n"
-    "  --json     print the description as one JSON object (on failure an\n"
-    "             object with \"result\" and \"error\")\n";
+    "  --json     print each description as one JSON object on a line of its own\n"
+    "             (on failure an object with \"result\" and \"error\"); bytes of a\n"
+    "             file name or text that are not UTF-8 are escaped as \\u00XX\n"
+    "             (read as Latin-1), so the output is always valid UTF-8\n"
+    "  --chunks   list every chunk of every member instead (offset, id, type of\n"
+    "             containers, size field; chunks cut by the end of the file or of\n"
+    "             their container are marked), without the module\n"
+    "  --strict   refuse a file whose container size disagrees with the file\n"
+    "\n"
+    "With several files the exit status is 1 when any of them failed.\n"
+    "\n" ;
 
 constexpr const char* PAGES_HELP =
-    "Usage: ilbm pages FILE\n"
+    "Usage: ilbm pages FILE... [--json] [--strict]\n"
     "\n"
-    "Lists every page of an ILBM file, one line each: width x height, bits per\n"
-    "pixel, compression and colour kind (fltInfo per page). A single-image\n"
-    "file has one page. Fails when a page cannot be read.\n";
+    "Lists every page of each ILBM file, one line each: width x height, bits per\n"
+    "pixel, compression and colour kind (fltInfo per page). A single-image file\n"
+    "has one page. FILE - is standard input. Fails when a page cannot be read.\n"
+    "\n"
+    "  --json     one JSON object per file: format, pageCount and \"pages\", each\n"
+    "             page's fields as `ilbm info --json` gives them\n"
+    "  --strict   refuse a file whose container size disagrees with the file\n"
+    "\n";
 
 constexpr const char* DELETE_HELP =
     "Usage: ilbm delete FILE N\n"
@@ -72,24 +101,45 @@ constexpr const char* CONVERT_HELP =
     ".ppm .pgm .pam are binary Netpbm (any case). An input with another extension\n"
     "is recognised by its first bytes. Exactly one side must be ILBM.\n"
     "\n"
+    "  --from KIND     the kind of IN: ilbm, png, ppm, pgm or pam\n"
+    "  --to KIND       the kind of OUT (needed when OUT is -)\n"
+    "  IN -            standard input, spooled to a temporary file (its kind from\n"
+    "                  --from or from its first bytes)\n"
+    "  OUT -           standard output: PNG and Netpbm rows stream out as they are\n"
+    "                  decoded; an ILBM file is written whole, then copied\n"
+    "  --no-clobber    refuse to replace an existing OUT\n"
+    "\n"
     "ILBM to image:\n"
     "  --page N        the page to convert, from 1 (default 1)\n"
+    "  --strict        refuse a file whose container size disagrees with the file\n"
     "  Pages with a colour map become indexed PNGs, the palette padded with black\n"
     "  to 2^bits entries; 24-plane and HAM pages RGB; 32-plane pages RGBA (planes\n"
-    "  24 to 31 are alpha); other pages without a colour map grey at 16 bits,\n"
-    "  scaled. PPM receives RGB (alpha dropped with a warning), PAM RGB,\n"
-    "  RGB_ALPHA or GRAYSCALE, PGM grey pages only (a colour map of greys counts).\n"
+    "  24 to 31 are alpha); 48-plane pages RGB at 16 bits (planes 0-15 red, 16-31\n"
+    "  green, 32-47 blue); other pages without a colour map grey, at 16 bits above\n"
+    "  8 planes, scaled. A PNG carries pHYs when the page's xAspect:yAspect describe\n"
+    "  a non-square pixel (pixels per unit X : Y = yAspect : xAspect), and tEXt\n"
+    "  Title, Author, Comment and Copyright from NAME, AUTH, ANNO and (c) chunks.\n"
+    "  PPM receives RGB (alpha dropped with a warning), PAM RGB, RGB_ALPHA or\n"
+    "  GRAYSCALE, PGM grey pages only (a colour map of greys counts).\n"
     "\n"
     "Image to ILBM:\n"
     "  --depth N       the planes to write: 1 to 8 (with a colour map) or 24.\n"
     "                  Without it an indexed image takes the fewest planes that\n"
-    "                  hold its palette, a grey image 8 planes with a grey colour\n"
-    "                  map, any other image 24 planes. An image with more colours\n"
-    "                  than N planes hold is refused; no colour is ever changed.\n"
+    "                  hold its palette, as it is; a grey or colour image of at most\n"
+    "                  256 distinct colours the fewest planes that hold them, with a\n"
+    "                  colour map ordered so that ByteRun1 packs the planes well;\n"
+    "                  any other image 24 planes. Up to 65536 pixels the image is\n"
+    "                  also tried at 8 grey planes or 24 and the smaller file kept.\n"
+    "                  An image with more colours than N planes hold is refused; no\n"
+    "                  colour is ever changed.\n"
     "  --multi-page    add the image as a page at the end of the multi-page file\n"
     "                  OUT, creating OUT when it does not exist\n"
-    "  --insert N      put the new page in front of page N (implies --multi-page)\n"
-    "  --replace N     put the new page in place of page N (implies --multi-page)\n"
+    "  --insert N      put the new page in front of page N (implies --multi-page);\n"
+    "                  N is 1 to M+1 for a file of M pages, M+1 appends\n"
+    "  --replace N     put the new page in place of page N, 1 to M (implies\n"
+    "                  --multi-page); other numbers, 0 among them, are refused\n"
+    "  A multi-page file whose container size disagrees with the file is not\n"
+    "  edited (nor by delete): 'ilbm salvage' copies its pages into a sound file.\n"
     "  An alpha channel or a PNG transparency chunk is dropped with a warning;\n"
     "  16-bit samples are reduced to 8 bits. Interlaced PNGs are read whole into\n"
     "  memory; all other inputs are streamed row by row.\n"
@@ -98,30 +148,36 @@ constexpr const char* CONVERT_HELP =
     "complete and on the disk, so a failed or interrupted conversion leaves no\n"
     "partial file; a page edit of an existing multi-page file is all or nothing\n"
     "(see EDITING SAFELY in 'ilbm --help'). A progress line goes to stderr for\n"
-    "large images when stderr is a terminal.\n";
+    "large images when stderr is a terminal.\n"
+    "\n";
 
 }  // namespace
 
 std::string MainHelp() {
     return std::string(
                "Usage: ilbm COMMAND [ARGUMENTS]\n"
+               "       ilbm --version\n"
                "\n"
                "Converts IFF ILBM images to and from PNG and binary PPM/PGM/PAM, and edits\n"
                "multi-page ILBM files, through the ILBM filter module, loaded as a host\n"
                "loads it.\n"
                "\n"
                "Commands:\n"
-               "  info FILE [--page N] [--json]  describe one page of an ILBM file\n"
-               "  pages FILE                     list every page of an ILBM file\n"
+               "  info FILE... [--page N] [--json] [--chunks]\n"
+               "                                 describe one page of ILBM files, or\n"
+               "                                 list their chunks\n"
+               "  pages FILE... [--json]         list every page of ILBM files\n"
                "  convert IN OUT [OPTIONS]       convert ILBM to PNG/PPM/PGM/PAM or back;\n"
                "                                 add, insert or replace pages\n"
                "  delete FILE N                  remove page N of a multi-page ILBM file\n"
                "  salvage DAMAGED OUT            copy every intact page of a damaged file\n"
                "                                 into a new multi-page file\n"
                "\n"
-               "Run 'ilbm COMMAND --help' for the details of a command.\n"
+               "Run 'ilbm COMMAND --help' for the details of a command. A file named -\n"
+               "is standard input or output.\n"
                "\n") +
-           ModuleSearchText() + "\n" + EDITING_TEXT + "\n" + EXIT_STATUS_TEXT;
+           REFUSAL_TEXT + "\n" + ModuleSearchText() + "\n" + EDITING_TEXT + "\n" +
+           EXIT_STATUS_TEXT;
 }
 
 std::string CommandHelp(const std::string& command) {
@@ -132,7 +188,9 @@ std::string CommandHelp(const std::string& command) {
                        : command == "salvage" ? SALVAGE_HELP
                                               : nullptr;
     if (text == nullptr) return {};
-    return std::string(text) + "\n" + EXIT_STATUS_TEXT;
+    const bool reads = command != "delete" && command != "salvage";
+    return std::string(text) + (reads ? std::string(REFUSAL_TEXT) + "\n" : "\n") +
+           EXIT_STATUS_TEXT;
 }
 
 }  // namespace tool

@@ -8,8 +8,9 @@
 #include "frame/format_info.h"
 #include "frame/result_codes.h"
 #include "host/kernel.h"
-#include "tools/file_lock.h"
+#include "tools/ilbm_input.h"
 #include "tools/image_writer.h"
+#include "tools/page_facts.h"
 #include "tools/output_file.h"
 #include "tools/page_info.h"
 #include "tools/page_rows.h"
@@ -32,7 +33,8 @@ struct LoadSession {
     std::string in;
     std::string out;
     FileKind outKind = FileKind::Png;
-    OutputFile* file = nullptr;
+    std::FILE* stream = nullptr;
+    PictureNotes notes;
     Progress* progress = nullptr;
     DeliveredPage page;
     ImageShape shape;
@@ -60,10 +62,9 @@ void BeginPicture(LoadSession& session, const HostBitmap& bitmap) {
                   << " has no alpha channel; alpha is dropped\n";
     }
     session.row.resize(RowBytes(session.shape));
-    std::FILE* stream = session.file->Stream();
     session.writer = session.outKind == FileKind::Png
-                         ? MakePngWriter(stream, session.shape, session.out)
-                         : MakePnmWriter(stream, session.outKind, session.shape, session.out);
+                         ? MakePngWriter(session.stream, session.shape, session.out, session.notes)
+                         : MakePnmWriter(session.stream, session.outKind, session.shape, session.out);
 }
 
 void TakeStrip(LoadSession& session, const HostBitmap& bitmap, const uint8_t* strip,
@@ -93,7 +94,8 @@ int32_t ReceiveRows(void* context, HostBitmap* bitmap, uint8_t* strip, uint32_t,
 }
 
 // The host sizes the bitmap from the page's description; the load adds palette and colours.
-void LoadPage(const FilterModule& module, LoadSession& session, const HostFileInfo& fields) {
+void LoadPage(const FilterModule& module, IlbmInput& input, LoadSession& session,
+              const HostFileInfo& fields) {
     const uint32_t pageNumber = fields.pageNumber;
     HostBitmap bitmap{};
     bitmap.structSize = sizeof bitmap;
@@ -104,7 +106,7 @@ void LoadPage(const FilterModule& module, LoadSession& session, const HostFileIn
         static_cast<int32_t>(HostStride(fields.bitsPerPixel, static_cast<uint32_t>(fields.width)));
     const PaletteOwner paletteOwner{bitmap};
     LoadRequest request{};
-    request.fileName = session.in.c_str();
+    request.fileName = input.ReadPath().c_str();
     request.bitmap = &bitmap;
     request.rowCallback = ReceiveRows;
     request.callbackContext = &session;
@@ -113,44 +115,88 @@ void LoadPage(const FilterModule& module, LoadSession& session, const HostFileIn
     if (session.failure) std::rethrow_exception(session.failure);
     if (result != RESULT_OK) {
         throw Failure(session.in + ": cannot load page " + std::to_string(pageNumber) + ": " +
-                      ResultText(result));
+                      input.RefusalText(result, pageNumber));
     }
 }
 
-}  // namespace
+// The page's aspect and text, as its chunks give them, for the PNG.
+PictureNotes NotesOfPage(IlbmInput& input, uint32_t pageNumber) {
+    PictureNotes notes;
+    const std::vector<const IffChunk*> pages = IlbmPages(input.Structure());
+    if (pageNumber == 0 || pageNumber > pages.size()) return notes;
+    const PageFacts facts = ReadPageFacts(*pages[pageNumber - 1]);
+    if (facts.bmhd && HasNonSquareAspect(*facts.bmhd)) {
+        notes.xAspect = facts.bmhd->xAspect;
+        notes.yAspect = facts.bmhd->yAspect;
+    }
+    for (const PageText& text : facts.texts) {
+        const char* keyword = text.chunkId == "NAME"   ? "Title"
+                              : text.chunkId == "AUTH" ? "Author"
+                              : text.chunkId == "ANNO" ? "Comment"
+                                                       : "Copyright";
+        if (!text.text.empty()) notes.texts.push_back({keyword, text.text});
+    }
+    return notes;
+}
 
-void ConvertIlbmToImage(const FilterModule& module, const std::string& in, const std::string& out,
-                        FileKind outKind, uint32_t page) {
-    const FileLock lock(in, FileLock::Purpose::Read);
-    const PageInfo info = ReadPageInfo(module, in, page);
-    RequireDescribed(info, in, page);
-    const auto width = static_cast<uint32_t>(info.fields.width);
-    const auto height = static_cast<uint32_t>(info.fields.height);
+void RequireConvertible(const std::string& in, uint32_t page, const HostFileInfo& fields) {
+    const auto width = static_cast<uint32_t>(fields.width);
+    const auto height = static_cast<uint32_t>(fields.height);
     if (width == 0 || height == 0 || width > LARGEST_SIDE || height > LARGEST_SIDE) {
         throw Failure(in + ": page " + std::to_string(page) + " is " + std::to_string(width) +
                       " x " + std::to_string(height) +
                       " pixels: only pages of 1 to 65535 pixels each way are converted");
     }
-    const int32_t bits = info.fields.bitsPerPixel;
+    const int32_t bits = fields.bitsPerPixel;
     if (bits < 0 || bits > LARGEST_PLANE_COUNT) {
         throw Failure(in + ": page " + std::to_string(page) + " has " + std::to_string(bits) +
                       " bits per pixel, which no picture holds");
     }
-    OutputFile file(out, OutputFile::Mode::WithStream);
-    Progress progress("converting " + in, width, height);
-    LoadSession session;
-    session.in = in;
-    session.out = out;
-    session.outKind = outKind;
-    session.file = &file;
+}
+
+void DeliverPage(const FilterModule& module, IlbmInput& input, LoadSession& session,
+                 const HostFileInfo& fields) {
+    const auto width = static_cast<uint32_t>(fields.width);
+    const auto height = static_cast<uint32_t>(fields.height);
+    Progress progress("converting " + session.in, width, height);
     session.progress = &progress;
-    LoadPage(module, session, info.fields);
+    LoadPage(module, input, session, fields);
+    session.progress = nullptr;
     if (session.writer == nullptr || session.nextRow != height) {
-        throw Failure(in + ": the module did not deliver every row of page " +
-                      std::to_string(page));
+        throw Failure(session.in + ": the module did not deliver every row of page " +
+                      std::to_string(fields.pageNumber));
     }
     session.writer->Finish();
-    file.Commit();
+}
+
+}  // namespace
+
+void ConvertIlbmToImage(const FilterModule& module, IlbmInput& input, const std::string& out,
+                        FileKind outKind, uint32_t page, bool keepExisting) {
+    const PageInfo info = input.Describe(module, page);
+    RequireDescribed(input, info, page);
+    RequireConvertible(input.Name(), page, info.fields);
+    LoadSession session;
+    session.in = input.Name();
+    session.out = out == STANDARD_STREAM ? "standard output" : out;
+    session.outKind = outKind;
+    if (outKind == FileKind::Png) session.notes = NotesOfPage(input, info.fields.pageNumber);
+    if (out == STANDARD_STREAM) {
+        // Rows go out as they arrive; a failure part way leaves what was written.
+        session.stream = stdout;
+        DeliverPage(module, input, session, info.fields);
+        if (std::fflush(stdout) != 0) throw Failure("standard output: cannot write");
+        return;
+    }
+    OutputFile file(out, OutputFile::Mode::WithStream,
+                    keepExisting ? OutputFile::Existing::NoReplace : OutputFile::Existing::Replace);
+    session.stream = file.Stream();
+    DeliverPage(module, input, session, info.fields);
+    try {
+        file.Commit();
+    } catch (const TargetAppeared&) {
+        throw Failure(out + ": the file exists, and --no-clobber keeps it");
+    }
 }
 
 }  // namespace tool

@@ -9,8 +9,11 @@
 
 namespace tool {
 
-// Throws Failure, in words; OUT is then left as it was.
-void ConvertIlbmToImage(const FilterModule& module, const std::string& in, const std::string& out,
-                        FileKind outKind, uint32_t page);
+class IlbmInput;
+
+// out "-" is standard output; keepExisting refuses an existing out. Throws Failure, in
+// words; a file out is then left as it was.
+void ConvertIlbmToImage(const FilterModule& module, IlbmInput& input, const std::string& out,
+                        FileKind outKind, uint32_t page, bool keepExisting);
 
 }  // namespace tool

@@ -7,7 +7,7 @@ namespace tool {
 size_t RowBytes(const ImageShape& shape) {
     size_t bytesPerPixel = 1;
     if (shape.kind == PixelKind::Grey && shape.bitDepth == 16) bytesPerPixel = 2;
-    if (shape.kind == PixelKind::Rgb) bytesPerPixel = 3;
+    if (shape.kind == PixelKind::Rgb) bytesPerPixel = shape.bitDepth == 16 ? 6 : 3;
     if (shape.kind == PixelKind::Rgba) bytesPerPixel = 4;
     return size_t{shape.width} * bytesPerPixel;
 }

@@ -14,7 +14,8 @@ struct Rgb {
 };
 
 // Rows are: Indexed and Grey (8 bits) one byte per pixel; Grey (16 bits) two bytes per
-// pixel, most significant first; Rgb three bytes, Rgba four, in that order.
+// pixel, most significant first; Rgb three bytes (16 bits: six, each sample most
+// significant byte first), Rgba four, in that order.
 enum class PixelKind { Indexed, Grey, Rgb, Rgba };
 
 struct ImageShape {
@@ -22,7 +23,7 @@ struct ImageShape {
     uint32_t height = 0;
     PixelKind kind = PixelKind::Rgb;
     // Indexed: bits of an index (0 to 8); Grey: 1, 2, 4, 8 or 16 (values below 8 are
-    // still one byte per pixel); Rgb and Rgba: 8.
+    // still one byte per pixel); Rgb: 8 or 16; Rgba: 8.
     int bitDepth = 8;
     std::vector<Rgb> palette;  // Indexed: 2^bitDepth entries
 };

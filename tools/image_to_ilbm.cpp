@@ -9,25 +9,32 @@
 
 #include "frame/format_info.h"
 #include "frame/result_codes.h"
+#include "tools/edit_check.h"
 #include "tools/guarded_edit.h"
 #include "tools/image_reader.h"
 #include "tools/interruption.h"
 #include "tools/output_file.h"
+#include "tools/page_info.h"
 #include "tools/page_source.h"
 #include "tools/progress.h"
 #include "tools/result_text.h"
 #include "tools/row_packing.h"
 #include "tools/save_plan.h"
 #include "tools/system_error.h"
+#include "tools/temp_file.h"
 #include "tools/tool_errors.h"
 
 namespace tool {
 
 namespace {
 
+constexpr const char* STANDARD_OUTPUT = "-";
+
 // What a fetch callback answers when the tool's side fails; the reason is kept aside.
 constexpr int32_t ROWS_UNAVAILABLE = -1000;
 constexpr int32_t LARGEST_STRIP_ROWS = 1 << 16;
+// Up to this size a picture is saved both ways to learn which file is smaller.
+constexpr uint64_t LARGEST_PIXELS_TRIED_TWICE = 1 << 16;
 
 // Everything the fetch callbacks need, reached through fetchParam1.
 struct SaveSession {
@@ -163,13 +170,13 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-void ConvertOnce(const FilterModule& module, const std::string& in, FileKind inKind,
-                 const std::string& out, std::optional<int> depth, const PagePlacement& placement) {
+// The picture in `in`, saved by plan into fileName: the module's answer, or
+// ROWS_UNAVAILABLE when it did not take every row.
+int32_t SavePicture(const FilterModule& module, const std::string& in, FileKind inKind,
+                    const SavePlan& plan, const std::string& fileName,
+                    const PagePlacement& placement) {
     const std::unique_ptr<ImageReader> reader = OpenImageReader(in, inKind);
     const ImageShape& shape = reader->Shape();
-    WarnAboutLosses(*reader, in);
-    const SavePlan plan = PlanSave(
-        shape, depth, [&](size_t limit) { return DistinctKeysOf(in, inKind, limit); }, in);
     PageSource source(*reader, plan, in);
     Progress progress("converting " + in, shape.width, shape.height);
     SaveSession session;
@@ -177,42 +184,133 @@ void ConvertOnce(const FilterModule& module, const std::string& in, FileKind inK
     session.source = &source;
     session.progress = &progress;
     session.stride = static_cast<size_t>(HostStride(plan.depth, shape.width));
+    const int32_t saved = SaveRows(module, session, shape, fileName, placement);
+    return saved == RESULT_OK && source.RowsDone() != shape.height ? ROWS_UNAVAILABLE : saved;
+}
 
+// SavePicture into a file of the tool's own; throws Failure, naming out.
+void SaveInto(const FilterModule& module, const std::string& in, FileKind inKind,
+              const SavePlan& plan, const std::string& fileName, const PagePlacement& placement,
+              const std::string& out) {
+    const KernelErrorWatch watch;
+    const int32_t result = SavePicture(module, in, inKind, plan, fileName, placement);
+    if (result == ROWS_UNAVAILABLE) throw Failure(in + ": not every row was saved");
+    if (result != RESULT_OK) RefuseSave(result, out, placement.multiPage, watch);
+}
+
+uint64_t FileBytes(const std::string& path) {
+    struct stat facts {};
+    return stat(path.c_str(), &facts) == 0 ? static_cast<uint64_t>(facts.st_size) : UINT64_MAX;
+}
+
+// The plan of the smaller file. A picture given a colour map of its own colours is, when
+// small, also saved the plain way, since its colour map can cost more than its planes save.
+SavePlan SmallestPlan(const FilterModule& module, const std::string& in, FileKind inKind,
+                      std::optional<int> depth) {
+    const std::unique_ptr<ImageReader> reader = OpenImageReader(in, inKind);
+    const ImageShape shape = reader->Shape();
+    WarnAboutLosses(*reader, in);
+    SavePlan plan = PlanSave(
+        shape, depth, [&](size_t limit) { return CensusOf(in, inKind, limit); }, in);
+    const std::optional<SavePlan> plain = PlainPlan(shape, depth);
+    if (plan.route != PixelRoute::Lookup || !plain ||
+        uint64_t{shape.width} * shape.height > LARGEST_PIXELS_TRIED_TWICE) {
+        return plan;
+    }
+    const TempFile mapped(".iff");
+    const TempFile unmapped(".iff");
+    SaveInto(module, in, inKind, plan, mapped.Path(), PagePlacement{}, in);
+    SaveInto(module, in, inKind, *plain, unmapped.Path(), PagePlacement{}, in);
+    return FileBytes(unmapped.Path()) < FileBytes(mapped.Path()) ? *plain : plan;
+}
+
+std::string PagesText(int32_t count) {
+    return std::to_string(count) + (count == 1 ? " page" : " pages");
+}
+
+// Why placement's page number does not fit a file of pageCount pages; nothing when it
+// does. --insert one past the last page appends (the module's own rule).
+std::optional<std::string> MisplacedPage(const std::string& out, int32_t pageCount,
+                                         const PagePlacement& placement) {
+    const int32_t n = placement.pageNumber;
+    if (pageCount == 0 && placement.pageFlags == SAVE_PAGE_REPLACE) {
+        return out + " does not exist yet: there is no page " + std::to_string(n) + " to replace";
+    }
+    if (placement.pageFlags == SAVE_PAGE_REPLACE && (n < 1 || n > pageCount)) {
+        return out + " has " + PagesText(pageCount) + ": --replace takes a page from 1 to " +
+               std::to_string(pageCount) + ", not " + std::to_string(n);
+    }
+    if (placement.pageFlags == SAVE_PAGE_INSERT && (n < 1 || n > pageCount + 1)) {
+        return out + (pageCount == 0 ? " does not exist yet" : " has " + PagesText(pageCount)) +
+               ": --insert takes a place from 1 to " + std::to_string(pageCount + 1) + ", not " +
+               std::to_string(n);
+    }
+    return std::nullopt;
+}
+
+// The pages of a multi-page file, or nothing when the module does not read it as one
+// (the edit then answers for itself).
+std::optional<int32_t> PageCountOf(const FilterModule& module, const std::string& path) {
+    const PageInfo info = ReadPageInfo(module, path, 1);
+    if (info.result != RESULT_OK || info.fields.format != FORMAT_ILBM_CAT) return std::nullopt;
+    return info.fields.pageCount;
+}
+
+void ConvertOnce(const FilterModule& module, const std::string& in, FileKind inKind,
+                 const std::string& out, const SavePlan& plan, const PagePlacement& placement,
+                 bool keepExisting) {
+    if (out == STANDARD_OUTPUT) {
+        // The module writes files by name; the finished file goes to standard output.
+        const TempFile file(".iff");
+        SaveInto(module, in, inKind, plan, file.Path(), placement, out);
+        CopyFileToStream(file.Path(), stdout, "standard output");
+        return;
+    }
     // An existing multi-page file is edited in place, all or nothing; anything new is made
     // under a temporary name. A new multi-page file never replaces one made meanwhile.
-    const KernelErrorWatch watch;
     if (placement.multiPage && Exists(out)) {
+        const KernelErrorWatch watch;
+        std::optional<std::string> refusal;
         const int32_t result =
             RunGuardedEdit(out, EditOf(placement), placement.pageNumber, [&](const std::string& real) {
-                const int32_t saved = SaveRows(module, session, shape, real, placement);
-                return saved == RESULT_OK && source.RowsDone() != shape.height ? ROWS_UNAVAILABLE
-                                                                               : saved;
+                refusal = RefusalToEdit(real, out);
+                if (const std::optional<int32_t> count = PageCountOf(module, real); count && !refusal) {
+                    refusal = MisplacedPage(out, *count, placement);
+                }
+                if (refusal) return EDIT_REFUSED;
+                return SavePicture(module, in, inKind, plan, real, placement);
             });
+        if (refusal) throw Failure(*refusal);
         if (result == ROWS_UNAVAILABLE) throw Failure(in + ": not every row was saved");
         if (result != RESULT_OK) RefuseSave(result, out, true, watch);
         return;
     }
+    if (const auto refusal = MisplacedPage(out, 0, placement)) throw Failure(*refusal);
     OutputFile file(out,
                     placement.multiPage ? OutputFile::Mode::InPrivateFolder
                                         : OutputFile::Mode::EmptyFile,
-                    placement.multiPage ? OutputFile::Existing::NoReplace
-                                        : OutputFile::Existing::Replace);
-    const int32_t result = SaveRows(module, session, shape, file.TempPath(), placement);
-    if (result != RESULT_OK) RefuseSave(result, out, placement.multiPage, watch);
-    if (source.RowsDone() != shape.height) throw Failure(in + ": not every row was saved");
-    file.Commit();
+                    placement.multiPage || keepExisting ? OutputFile::Existing::NoReplace
+                                                        : OutputFile::Existing::Replace);
+    SaveInto(module, in, inKind, plan, file.TempPath(), placement, out);
+    try {
+        file.Commit();
+    } catch (const TargetAppeared&) {
+        if (keepExisting) throw Failure(out + ": the file exists, and --no-clobber keeps it");
+        throw;
+    }
 }
 
 }  // namespace
 
 void ConvertImageToIlbm(const FilterModule& module, const std::string& in, FileKind inKind,
                         const std::string& out, std::optional<int> depth,
-                        const PagePlacement& placement) {
+                        const PagePlacement& placement, bool keepExisting) {
+    const SavePlan plan = SmallestPlan(module, in, inKind, depth);
     // A multi-page file that another command created meanwhile is edited instead.
     constexpr int ATTEMPTS = 3;
     for (int attempt = 1;; ++attempt) {
         try {
-            ConvertOnce(module, in, inKind, out, depth, placement);
+            ConvertOnce(module, in, inKind, out, plan, placement, keepExisting);
             return;
         } catch (const TargetAppeared&) {
             if (attempt == ATTEMPTS) throw Failure(out + ": another command keeps replacing it");

@@ -17,9 +17,10 @@ struct PagePlacement {
     int32_t pageNumber = 0;
 };
 
-// Throws Failure, in words; OUT is then left as it was.
+// out "-" is standard output; keepExisting refuses an existing out. Throws Failure, in
+// words; out is then left as it was.
 void ConvertImageToIlbm(const FilterModule& module, const std::string& in, FileKind inKind,
                         const std::string& out, std::optional<int> depth,
-                        const PagePlacement& placement);
+                        const PagePlacement& placement, bool keepExisting);
 
 }  // namespace tool

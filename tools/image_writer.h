@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/file_kind.h"
 #include "tools/image_shape.h"
@@ -24,8 +25,21 @@ void RequireWritable(FileKind kind, const ImageShape& shape, const std::string& 
 // Whether writing shape as kind drops its alpha channel.
 bool DropsAlpha(FileKind kind, const ImageShape& shape);
 
+// What a PNG carries beside its pixels.
+struct PictureNotes {
+    // A non-square pixel's width to height, as the page's xAspect:yAspect; 0 for none.
+    uint8_t xAspect = 0;
+    uint8_t yAspect = 0;
+    struct Text {
+        std::string keyword;  // Title, Author, Comment, Copyright
+        std::string text;
+    };
+    std::vector<Text> texts;
+};
+
 std::unique_ptr<ImageWriter> MakePngWriter(std::FILE* file, const ImageShape& shape,
-                                           const std::string& path);
+                                           const std::string& path,
+                                           const PictureNotes& notes = {});
 std::unique_ptr<ImageWriter> MakePnmWriter(std::FILE* file, FileKind kind, const ImageShape& shape,
                                            const std::string& path);
 

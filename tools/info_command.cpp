@@ -1,36 +1,87 @@
-// `ilbm info FILE [--page N] [--json]`: one page's description from fltInfo.
-#include <cstdio>
+// `ilbm info FILE... [--page N] [--json] [--chunks] [--strict]`: one page's description
+// from fltInfo and the page's own chunks, or the chunk listing of each file.
 #include <iostream>
 
 #include "frame/result_codes.h"
+#include "tools/chunk_listing.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
-#include "tools/file_lock.h"
+#include "tools/ilbm_input.h"
+#include "tools/page_facts.h"
 #include "tools/page_info.h"
 #include "tools/tool_errors.h"
 
 namespace tool {
 
-int RunInfo(const Words& words) {
-    const CommandLine line(words, {{"--page", true}, {"--json", false}});
-    line.ExpectPositional(1, "FILE");
-    const std::string& path = line.Positional()[0];
-    const auto pageValue = line.Value("--page");
-    const auto page =
-        static_cast<uint32_t>(pageValue ? ParseNumber(*pageValue, "--page", 1, INT32_MAX) : 1);
-    const bool json = line.Has("--json");
+namespace {
 
-    const FileLock lock(path, FileLock::Purpose::Read);
-    const FilterModule module;
-    const PageInfo info = ReadPageInfo(module, path, page);
+struct InfoOptions {
+    uint32_t page = 1;
+    bool json = false;
+    bool chunks = false;
+    bool strict = false;
+};
+
+void ListChunks(const std::string& path, const InfoOptions& options) {
+    IlbmInput input(path, true);
+    const IffStructure& structure = input.Structure();
+    std::cout << (options.json ? ChunkListingJson(input.Name(), structure)
+                               : ChunkListingText(input.Name(), structure));
+}
+
+void DescribeOne(const FilterModule& module, const std::string& path, const InfoOptions& options) {
+    IlbmInput input(path, options.strict);
+    const PageInfo info = input.Describe(module, options.page);
     try {
-        RequireDescribed(info, path, page);
+        RequireDescribed(input, info, options.page);
     } catch (const Failure& failure) {
-        if (json) std::cout << FailureJson(path, info.result, failure.what());
+        if (options.json) std::cout << FailureJson(input.Name(), info.result, failure.what());
         throw;
     }
-    std::cout << (json ? PageInfoJson(path, info.fields) : PageInfoText(path, info.fields));
-    return EXIT_OK;
+    const std::vector<const IffChunk*> pages = IlbmPages(input.Structure());
+    const size_t index = info.fields.pageNumber - 1;
+    std::optional<PageFacts> facts;
+    if (index < pages.size()) facts = ReadPageFacts(*pages[index]);
+    const PageFacts* shown = facts ? &*facts : nullptr;
+    std::cout << (options.json ? PageInfoJson(input.Name(), info.fields, shown)
+                               : PageInfoText(input.Name(), info.fields, shown));
+}
+
+}  // namespace
+
+int RunInfo(const Words& words) {
+    const CommandLine line(words, {{"--page", true}, {"--json", false}, {"--chunks", false},
+                                   {"--strict", false}});
+    if (line.Positional().empty()) throw UsageError("missing FILE");
+    InfoOptions options;
+    if (const auto pageValue = line.Value("--page")) {
+        options.page = static_cast<uint32_t>(ParseNumber(*pageValue, "--page", 1, INT32_MAX));
+    }
+    options.json = line.Has("--json");
+    options.chunks = line.Has("--chunks");
+    options.strict = line.Has("--strict");
+    if (options.chunks && line.Has("--page")) throw UsageError("--chunks lists every page; drop --page");
+
+    std::optional<FilterModule> module;
+    if (!options.chunks) module.emplace();
+    int status = EXIT_OK;
+    bool first = true;
+    for (const std::string& path : line.Positional()) {
+        if (!first && !options.json) std::cout << "\n";
+        first = false;
+        try {
+            if (options.chunks) {
+                ListChunks(path, options);
+            } else {
+                DescribeOne(*module, path, options);
+            }
+        } catch (const Failure& failure) {
+            std::cout.flush();
+            std::cerr << "ilbm: " << failure.what() << "\n";
+            status = EXIT_FAILED;
+        }
+    }
+    return status;
 }
 
 }  // namespace tool

@@ -10,7 +10,7 @@ namespace tool {
 namespace {
 
 constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr size_t SLOTS = 4;
+constexpr size_t SLOTS = 8;
 constexpr size_t PATH_BYTES = 4096;
 
 // Plain storage the handler can read: it may run between any two instructions.

@@ -1,7 +1,8 @@
 #include "tools/key_index.h"
 
-#include <algorithm>
 #include <new>
+
+#include "tools/colour_order.h"
 
 namespace tool {
 
@@ -18,16 +19,11 @@ bool KeyIndex::AddNew(uint32_t key, size_t limit) {
     return true;
 }
 
-std::vector<uint32_t> KeyIndex::SortedKeys() const {
-    std::vector<uint32_t> sorted = keys_;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
-}
-
 void KeyIndex::Rank(const std::vector<uint32_t>& keys) {
     for (const uint32_t key : keys_) slots_[key & KEY_MASK] = 0;
     keys_.clear();
     for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == NO_KEY) continue;
         slots_[keys[i] & KEY_MASK] = static_cast<uint32_t>(i + 1);
         keys_.push_back(keys[i]);
     }

@@ -19,9 +19,9 @@ public:
         if (slots_[key & KEY_MASK] != 0) return true;
         return AddNew(key, limit);
     }
-    // The keys recorded, ascending.
-    std::vector<uint32_t> SortedKeys() const;
-    // Numbers the given keys (distinct) by their place in the list.
+    // The keys recorded, in the order first seen.
+    const std::vector<uint32_t>& Keys() const { return keys_; }
+    // Numbers the given keys (distinct, NO_KEY aside) by their place in the list.
     void Rank(const std::vector<uint32_t>& keys);
     // The place of a key given to Rank, or -1 for any other key.
     int32_t Place(uint32_t key) const { return int32_t(slots_[key & KEY_MASK]) - 1; }

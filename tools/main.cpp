@@ -39,6 +39,10 @@ int Run(const Words& words) {
         std::cerr << tool::MainHelp();
         return tool::EXIT_USAGE;
     }
+    if (words[0] == "--version") {
+        std::cout << "ilbm " << ILBM_VERSION << "\n";
+        return tool::EXIT_OK;
+    }
     if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         std::cout << tool::MainHelp();
         return tool::EXIT_OK;

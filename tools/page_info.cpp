@@ -7,6 +7,7 @@
 
 #include "frame/result_codes.h"
 #include "host/kernel.h"
+#include "tools/page_facts.h"
 #include "tools/result_text.h"
 #include "tools/tool_errors.h"
 
@@ -31,13 +32,14 @@ private:
 
 }  // namespace
 
-PageInfo ReadPageInfo(const FilterModule& module, const std::string& path, uint32_t pageNumber) {
+PageInfo ReadPageInfo(const FilterModule& module, const std::string& path, uint32_t pageNumber,
+                      const std::string& name) {
     errno = 0;
     KernelHandle handle(KernelOpen(path.c_str(), KERNEL_OPEN_BINARY | KERNEL_OPEN_READ_ONLY,
                                    KERNEL_PERMISSION_READ));
     if (handle.Get() < 0) {
         const std::string reason = errno != 0 ? std::strerror(errno) : "unknown reason";
-        throw Failure(path + ": cannot open the file: " + reason);
+        throw Failure((name.empty() ? path : name) + ": cannot open the file: " + reason);
     }
     PageInfo info;
     InfoRequest request{};
@@ -46,16 +48,6 @@ PageInfo ReadPageInfo(const FilterModule& module, const std::string& path, uint3
     request.pageNumber = pageNumber;
     info.result = module.Info()(&request);
     return info;
-}
-
-void RequireDescribed(const PageInfo& info, const std::string& path, uint32_t pageNumber) {
-    if (info.result != RESULT_OK) throw Failure(path + ": " + ResultText(info.result));
-    const uint32_t asked = pageNumber == 0 ? 1 : pageNumber;
-    if (info.fields.pageNumber != asked) {
-        const int32_t count = info.fields.pageCount;
-        throw Failure(path + ": there is no page " + std::to_string(asked) + ": the file has " +
-                      std::to_string(count) + (count == 1 ? " page" : " pages"));
-    }
 }
 
 std::string FormatName(int32_t format) {
@@ -86,7 +78,114 @@ std::string CompressionText(const HostFileInfo& fields) {
     return name;
 }
 
-std::string PageInfoText(const std::string& path, const HostFileInfo& fields) {
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[at] (2 to 4 bytes), or 0.
+size_t Utf8SequenceLength(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = 0;
+    uint32_t lowest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, lowest = 0x10000;
+    }
+    if (length == 0 || at + length > text.size()) return 0;
+    uint32_t code = lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(at + i) & 0x3F);
+    }
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return code < lowest || code > 0x10FFFF || surrogate ? 0 : length;
+}
+
+void AppendEscaped(std::string& quoted, unsigned char c) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+    quoted += escaped;
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
+    std::string quoted = "\"";
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            AppendEscaped(quoted, c);
+        } else if (c < 0x80) {
+            quoted += static_cast<char>(c);
+        } else if (const size_t length = Utf8SequenceLength(text, i); length != 0) {
+            quoted.append(text, i, length);
+            i += length - 1;
+        } else {
+            AppendEscaped(quoted, c);  // a byte of no UTF-8 sequence, read as Latin-1
+        }
+    }
+    return quoted + "\"";
+}
+
+namespace {
+
+std::string Hex32(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", value);
+    return text;
+}
+
+void FactsText(std::ostringstream& text, const PageFacts& facts) {
+    if (facts.bmhd) {
+        const BitmapHeader& bmhd = *facts.bmhd;
+        text << "planes:          " << int{bmhd.nPlanes} << "\n"
+             << "masking:         " << MaskingName(bmhd.masking) << " (" << int{bmhd.masking}
+             << ")\n"
+             << "transparent:     colour " << bmhd.transparentColor << "\n"
+             << "pixel aspect:    " << int{bmhd.xAspect} << ":" << int{bmhd.yAspect}
+             << (HasNonSquareAspect(bmhd) ? "" : " (square)") << "\n"
+             << "page size:       " << bmhd.pageWidth << " x " << bmhd.pageHeight << "\n";
+    }
+    if (facts.camg) {
+        const std::string modes = DisplayModeText(*facts.camg);
+        text << "display mode:    " << (modes.empty() ? "no mode bits" : modes) << " (CAMG "
+             << Hex32(*facts.camg) << ")\n";
+    }
+    for (const PageText& entry : facts.texts) {
+        text << "text " << entry.chunkId << ":       " << entry.text << "\n";
+    }
+}
+
+void FactsJson(std::ostringstream& json, const PageFacts& facts) {
+    if (facts.bmhd) {
+        const BitmapHeader& bmhd = *facts.bmhd;
+        json << ", \"planes\": " << int{bmhd.nPlanes} << ", \"masking\": " << int{bmhd.masking}
+             << ", \"maskingName\": " << JsonString(MaskingName(bmhd.masking))
+             << ", \"transparentColor\": " << bmhd.transparentColor
+             << ", \"xAspect\": " << int{bmhd.xAspect} << ", \"yAspect\": " << int{bmhd.yAspect}
+             << ", \"pageWidth\": " << bmhd.pageWidth << ", \"pageHeight\": " << bmhd.pageHeight;
+    }
+    if (facts.camg) {
+        json << ", \"camg\": " << *facts.camg
+             << ", \"displayModes\": " << JsonString(DisplayModeText(*facts.camg));
+    }
+    json << ", \"texts\": [";
+    for (size_t i = 0; i < facts.texts.size(); ++i) {
+        json << (i == 0 ? "" : ", ") << "{\"chunk\": " << JsonString(facts.texts[i].chunkId)
+             << ", \"text\": " << JsonString(facts.texts[i].text) << "}";
+    }
+    json << "]";
+}
+
+}  // namespace
+
+std::string PageInfoText(const std::string& path, const HostFileInfo& fields,
+                         const PageFacts* facts) {
     std::ostringstream text;
     text << "file:            " << path << "\n"
          << "format:          " << FormatName(fields.format) << " (" << fields.format << ")\n"
@@ -100,29 +199,13 @@ std::string PageInfoText(const std::string& path, const HostFileInfo& fields) {
          << "colour kind:     " << ColorKindName(fields.colorKind) << " (" << fields.colorKind
          << ")\n"
          << "page:            " << fields.pageNumber << " of " << fields.pageCount << "\n";
+    if (facts != nullptr) FactsText(text, *facts);
     return text.str();
 }
 
-std::string JsonString(const std::string& text) {
-    std::string quoted = "\"";
-    for (const unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            quoted += escaped;
-        } else {
-            quoted += static_cast<char>(c);
-        }
-    }
-    return quoted + "\"";
-}
-
-std::string PageInfoJson(const std::string& path, const HostFileInfo& fields) {
+std::string PageFieldsJson(const HostFileInfo& fields, const PageFacts* facts) {
     std::ostringstream json;
-    json << "{\"file\": " << JsonString(path) << ", \"format\": " << fields.format
+    json << "\"format\": " << fields.format
          << ", \"formatName\": " << JsonString(FormatName(fields.format))
          << ", \"width\": " << fields.width << ", \"height\": " << fields.height
          << ", \"bitsPerPixel\": " << fields.bitsPerPixel << ", \"imageSize\": " << fields.imageSize
@@ -131,9 +214,14 @@ std::string PageInfoJson(const std::string& path, const HostFileInfo& fields) {
          << ", \"colorOrderName\": " << JsonString(ColorOrderName(fields.colorOrder))
          << ", \"colorKind\": " << fields.colorKind
          << ", \"colorKindName\": " << JsonString(ColorKindName(fields.colorKind))
-         << ", \"pageNumber\": " << fields.pageNumber << ", \"pageCount\": " << fields.pageCount
-         << "}\n";
+         << ", \"pageNumber\": " << fields.pageNumber << ", \"pageCount\": " << fields.pageCount;
+    if (facts != nullptr) FactsJson(json, *facts);
     return json.str();
+}
+
+std::string PageInfoJson(const std::string& path, const HostFileInfo& fields,
+                         const PageFacts* facts) {
+    return "{\"file\": " + JsonString(path) + ", " + PageFieldsJson(fields, facts) + "}\n";
 }
 
 std::string FailureJson(const std::string& path, int32_t result, const std::string& message) {

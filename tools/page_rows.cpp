@@ -10,7 +10,8 @@ namespace tool {
 
 namespace {
 
-constexpr int MAX_SCALED_BITS = 32;  // wider values are scaled from their top 32 bits
+constexpr int MAX_SCALED_BITS = 32;
+constexpr int DEEP_RGB_BITS = 48;  // wider values are scaled from their top 32 bits
 
 std::vector<Rgb> PaletteEntries(HostPalette palette) {
     const uint32_t count = KernelPaletteSize(palette);
@@ -41,6 +42,19 @@ void ConvertRgba(const DeliveredPage& page, const uint8_t* row, uint8_t* out) {
         out[1] = row[2];
         out[2] = row[1];
         out[3] = row[0];
+    }
+}
+
+// 48 planes: 16 bits each of red (planes 0-15), green and blue, so the six bytes of a
+// pixel hold blue, green and red, each most significant byte first.
+void ConvertDeepRgb(const DeliveredPage& page, const uint8_t* row, uint8_t* out) {
+    for (uint32_t x = 0; x < page.width; ++x, row += 6, out += 6) {
+        out[0] = row[4];
+        out[1] = row[5];
+        out[2] = row[2];
+        out[3] = row[3];
+        out[4] = row[0];
+        out[5] = row[1];
     }
 }
 
@@ -80,6 +94,9 @@ ImageShape ShapeForPage(const DeliveredPage& page) {
     shape.height = page.height;
     if (page.bitsPerPixel == 24) {
         shape.kind = PixelKind::Rgb;
+    } else if (page.bitsPerPixel == DEEP_RGB_BITS && !page.hasPalette) {
+        shape.kind = PixelKind::Rgb;
+        shape.bitDepth = 16;
     } else if (page.bitsPerPixel == 32) {
         shape.kind = PixelKind::Rgba;
     } else if (page.hasPalette && page.bitsPerPixel <= 8) {
@@ -98,7 +115,13 @@ void ConvertPageRow(const DeliveredPage& page, const ImageShape& shape, const ui
                     uint8_t* out) {
     switch (shape.kind) {
         case PixelKind::Indexed: UnpackIndices(hostRow, page.width, page.bitsPerPixel, out); break;
-        case PixelKind::Rgb: ConvertTrueColor(page, hostRow, out); break;
+        case PixelKind::Rgb:
+            if (shape.bitDepth == 16) {
+                ConvertDeepRgb(page, hostRow, out);
+            } else {
+                ConvertTrueColor(page, hostRow, out);
+            }
+            break;
         case PixelKind::Rgba: ConvertRgba(page, hostRow, out); break;
         case PixelKind::Grey: ConvertGrey(page, shape, hostRow, out); break;
     }

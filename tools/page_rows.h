@@ -24,7 +24,8 @@ struct DeliveredPage {
 DeliveredPage DescribeDelivery(const HostBitmap& bitmap);
 
 // A palette page: indexed, palette padded with black (or cut) to 2^bits entries;
-// 24 bits: RGB; 32 bits: RGBA; anything else: grey, 16 bits above 8.
+// 24 bits: RGB; 32 bits: RGBA; 48 bits: RGB of 16-bit samples; anything else: grey,
+// 16 bits above 8.
 ImageShape ShapeForPage(const DeliveredPage& page);
 
 // One delivered row into RowBytes(shape) bytes of out.

@@ -41,12 +41,9 @@ void PageSource::StoredValues() {
     for (uint32_t x = 0; x < shape.width; ++x) {
         uint32_t value = source_[x];
         if (plan_.route == PixelRoute::Lookup) {
-            const uint32_t key = PixelKey(shape, source_.data(), x);
-            const int32_t place = ranks_->Place(key);
-            value = place >= 0 ? static_cast<uint32_t>(place)
-                               : static_cast<uint32_t>(std::lower_bound(plan_.keys.begin(),
-                                                                        plan_.keys.end(), key) -
-                                                       plan_.keys.begin());
+            const int32_t place = ranks_->Place(PixelKey(shape, source_.data(), x));
+            if (place < 0) throw Failure(path_ + ": the picture changed while it was read");
+            value = static_cast<uint32_t>(place);
         }
         if (value >> plan_.depth != 0) {
             throw Failure(path_ + ": pixel value " + std::to_string(value) +
@@ -74,19 +71,34 @@ void PageSource::TrueColors() {
     }
 }
 
-std::optional<std::vector<uint32_t>> DistinctKeysOf(const std::string& path, FileKind kind,
-                                                    size_t limit) {
+std::optional<ColourCensus> CensusOf(const std::string& path, FileKind kind, size_t limit) {
     const std::unique_ptr<ImageReader> reader = OpenImageReader(path, kind);
     const ImageShape& shape = reader->Shape();
     std::vector<uint8_t> row(RowBytes(shape));
     KeyIndex keys;
+    std::vector<uint64_t> counts(limit, 0);
+    std::vector<uint64_t> neighbours(limit * limit, 0);
     for (uint32_t y = 0; y < shape.height; ++y) {
         reader->ReadRow(row.data());
+        size_t left = limit;
         for (uint32_t x = 0; x < shape.width; ++x) {
-            if (!keys.Add(PixelKey(shape, row.data(), x), limit)) return std::nullopt;
+            const uint32_t key = PixelKey(shape, row.data(), x);
+            if (!keys.Add(key, limit)) return std::nullopt;
+            const auto place = static_cast<size_t>(keys.Place(key));
+            ++counts[place];
+            if (left != limit) ++neighbours[left * limit + place];
+            left = place;
         }
     }
-    return keys.SortedKeys();
+    ColourCensus census;
+    census.keys = keys.Keys();
+    const size_t n = census.keys.size();
+    census.counts.assign(counts.begin(), counts.begin() + static_cast<std::ptrdiff_t>(n));
+    census.neighbours.resize(n * n);
+    for (size_t a = 0; a < n; ++a) {
+        std::copy_n(&neighbours[a * limit], n, &census.neighbours[a * n]);
+    }
+    return census;
 }
 
 }  // namespace tool

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/colour_order.h"
 #include "tools/file_kind.h"
 #include "tools/image_reader.h"
 #include "tools/key_index.h"
@@ -37,9 +38,8 @@ private:
     uint32_t rowsDone_ = 0;
 };
 
-// The distinct pixel keys of the picture in path, ascending, or nothing when there are
-// more than limit. Reads the whole picture once.
-std::optional<std::vector<uint32_t>> DistinctKeysOf(const std::string& path, FileKind kind,
-                                                    size_t limit);
+// The distinct pixel keys of the picture in path and how they meet, or nothing when
+// there are more than limit (at most 256). Reads the whole picture once.
+std::optional<ColourCensus> CensusOf(const std::string& path, FileKind kind, size_t limit);
 
 }  // namespace tool

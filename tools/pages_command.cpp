@@ -1,38 +1,104 @@
-// `ilbm pages FILE`: every page with its description, from fltInfo per page.
+// `ilbm pages FILE... [--json] [--strict]`: every page with its description, from
+// fltInfo per page.
 #include <iostream>
+#include <sstream>
 
 #include "frame/result_codes.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
-#include "tools/file_lock.h"
+#include "tools/ilbm_input.h"
 #include "tools/page_info.h"
 #include "tools/result_text.h"
 #include "tools/tool_errors.h"
 
 namespace tool {
 
-int RunPages(const Words& words) {
-    const CommandLine line(words, {});
-    line.ExpectPositional(1, "FILE");
-    const std::string& path = line.Positional()[0];
+namespace {
 
-    const FileLock lock(path, FileLock::Purpose::Read);
-    const FilterModule module;
-    const PageInfo first = ReadPageInfo(module, path, 1);
-    if (first.result != RESULT_OK) throw Failure(path + ": " + ResultText(first.result));
+struct PageLine {
+    int32_t page;
+    PageInfo info;
+};
+
+// In a multi-page file only the page asked for is read, so each page answers for itself.
+std::vector<PageLine> DescribeEveryPage(const FilterModule& module, IlbmInput& input,
+                                        const PageInfo& first) {
+    std::vector<PageLine> lines;
+    for (int32_t page = 1; page <= first.fields.pageCount; ++page) {
+        lines.push_back({page, page == 1 ? first : input.Describe(module, static_cast<uint32_t>(page))});
+    }
+    return lines;
+}
+
+std::string PagesText(IlbmInput& input, const PageInfo& first, const std::vector<PageLine>& lines) {
+    std::ostringstream text;
     const int32_t count = first.fields.pageCount;
-    std::cout << path << ": " << FormatName(first.fields.format) << ", " << count
-              << (count == 1 ? " page" : " pages") << "\n";
-
-    // In a multi-page file only the page asked for is read, so each page answers for itself.
-    int status = EXIT_OK;
-    for (int32_t page = 1; page <= count; ++page) {
-        const PageInfo info = page == 1 ? first : ReadPageInfo(module, path, page);
-        std::cout << "page " << page << ": ";
-        if (info.result == RESULT_OK) {
-            std::cout << PageSummary(info.fields) << "\n";
+    text << input.Name() << ": " << FormatName(first.fields.format) << ", " << count
+         << (count == 1 ? " page" : " pages") << "\n";
+    for (const PageLine& line : lines) {
+        text << "page " << line.page << ": ";
+        if (line.info.result == RESULT_OK) {
+            text << PageSummary(line.info.fields) << "\n";
         } else {
-            std::cout << "cannot be read: " << ResultText(info.result) << "\n";
+            text << "cannot be read: "
+                 << input.RefusalText(line.info.result, static_cast<uint32_t>(line.page)) << "\n";
+        }
+    }
+    return text.str();
+}
+
+std::string PagesJson(IlbmInput& input, const PageInfo& first, const std::vector<PageLine>& lines) {
+    std::ostringstream json;
+    json << "{\"file\": " << JsonString(input.Name()) << ", \"format\": " << first.fields.format
+         << ", \"formatName\": " << JsonString(FormatName(first.fields.format))
+         << ", \"pageCount\": " << first.fields.pageCount << ", \"pages\": [";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const PageLine& line = lines[i];
+        json << (i == 0 ? "{" : ", {");
+        if (line.info.result == RESULT_OK) {
+            json << PageFieldsJson(line.info.fields, nullptr);
+        } else {
+            json << "\"pageNumber\": " << line.page << ", \"result\": " << line.info.result
+                 << ", \"error\": "
+                 << JsonString(input.RefusalText(line.info.result, static_cast<uint32_t>(line.page)));
+        }
+        json << "}";
+    }
+    json << "]}\n";
+    return json.str();
+}
+
+// Answers whether every page could be read.
+bool ListPages(const FilterModule& module, const std::string& path, bool json, bool strict) {
+    IlbmInput input(path, strict);
+    const PageInfo first = input.Describe(module, 1);
+    if (first.result != RESULT_OK) {
+        const std::string message = input.Name() + ": " + input.RefusalText(first.result, 1);
+        if (json) std::cout << FailureJson(input.Name(), first.result, message);
+        throw Failure(message);
+    }
+    const std::vector<PageLine> lines = DescribeEveryPage(module, input, first);
+    std::cout << (json ? PagesJson(input, first, lines) : PagesText(input, first, lines));
+    for (const PageLine& line : lines) {
+        if (line.info.result != RESULT_OK) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunPages(const Words& words) {
+    const CommandLine line(words, {{"--json", false}, {"--strict", false}});
+    if (line.Positional().empty()) throw UsageError("missing FILE");
+    const bool json = line.Has("--json");
+    const FilterModule module;
+    int status = EXIT_OK;
+    for (const std::string& path : line.Positional()) {
+        try {
+            if (!ListPages(module, path, json, line.Has("--strict"))) status = EXIT_FAILED;
+        } catch (const Failure& failure) {
+            std::cout.flush();
+            std::cerr << "ilbm: " << failure.what() << "\n";
             status = EXIT_FAILED;
         }
     }

@@ -1,12 +1,17 @@
 // PNG output through libpng, one row at a time. libpng reports errors by longjmp, so
 // every call into it goes through Guarded, whose frame holds nothing to destroy.
+// Pictures of byte samples get their image data from PngImageData (filtered here,
+// compressed on other threads); libpng writes the chunks around it.
 #include <png.h>
 
 #include <csetjmp>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/image_writer.h"
 #include "tools/png_errors.h"
+#include "tools/png_image_data.h"
 #include "tools/tool_errors.h"
 
 namespace tool {
@@ -32,7 +37,9 @@ struct PngWriteHandles {
 
 class PngWriter : public ImageWriter {
 public:
-    PngWriter(std::FILE* file, const ImageShape& shape, const std::string& path) : path_(path) {
+    PngWriter(std::FILE* file, const ImageShape& shape, const std::string& path,
+              const PictureNotes& notes)
+        : path_(path), notes_(notes) {
         handles_.png =
             png_create_write_struct(PNG_LIBPNG_VER_STRING, &error_, OnPngError, OnPngWarning);
         if (handles_.png == nullptr) Fail();
@@ -41,13 +48,19 @@ public:
         if (handles_.info == nullptr) Fail();
         info_ = handles_.info;
         if (!WriteHeader(file, shape)) Fail();
+        if (HasByteSamples(shape)) StartImageData(shape);
     }
 
     void WriteRow(const uint8_t* row) override {
+        if (imageData_ != nullptr) return imageData_->AddRow(row);
         if (!Guarded(png_, [&] { png_write_row(png_, row); })) Fail();
     }
 
     void Finish() override {
+        if (imageData_ != nullptr) {
+            imageData_->Finish();
+            return WriteChunk("IEND", nullptr, 0);
+        }
         if (!Guarded(png_, [&] { png_write_end(png_, nullptr); })) Fail();
     }
 
@@ -67,10 +80,30 @@ private:
             png_set_IHDR(png_, info_, shape.width, shape.height, depth, PngColorType(shape.kind),
                          PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
             if (shape.kind == PixelKind::Indexed) SetPalette(shape);
+            SetNotes();
             png_write_info(png_, info_);
             // Rows come with one byte per index or grey value; libpng packs them.
             if (depth < 8) png_set_packing(png_);
         });
+    }
+
+    static bool HasByteSamples(const ImageShape& shape) {
+        if (shape.kind == PixelKind::Indexed) return PngDepthFor(shape.bitDepth) == 8;
+        return shape.kind != PixelKind::Grey || shape.bitDepth == 8;
+    }
+
+    void StartImageData(const ImageShape& shape) {
+        const size_t pixelBytes = RowBytes(shape) / shape.width;
+        // libpng's choice: no filter for a palette, the best of five per row otherwise.
+        const bool adaptive = shape.kind != PixelKind::Indexed;
+        imageData_ = std::make_unique<PngImageData>(
+            RowBytes(shape), pixelBytes, adaptive,
+            [this](const uint8_t* bytes, size_t count) { WriteChunk("IDAT", bytes, count); });
+    }
+
+    void WriteChunk(const char* name, const uint8_t* bytes, size_t count) {
+        const auto* type = reinterpret_cast<png_const_bytep>(name);
+        if (!Guarded(png_, [&] { png_write_chunk(png_, type, bytes, count); })) Fail();
     }
 
     void SetPalette(const ImageShape& shape) {
@@ -82,23 +115,44 @@ private:
         png_set_PLTE(png_, info_, colors, static_cast<int>(count));
     }
 
+    // pHYs as the PNG standard reads it: pixels per unit X : Y = yAspect : xAspect, so
+    // that a pixel is xAspect / yAspect as wide as it is high.
+    void SetNotes() {
+        if (notes_.xAspect != 0 && notes_.yAspect != 0) {
+            png_set_pHYs(png_, info_, notes_.yAspect, notes_.xAspect, PNG_RESOLUTION_UNKNOWN);
+        }
+        if (notes_.texts.empty()) return;
+        texts_.resize(notes_.texts.size());
+        for (size_t i = 0; i < texts_.size(); ++i) {
+            texts_[i] = {};
+            texts_[i].compression = PNG_TEXT_COMPRESSION_NONE;
+            texts_[i].key = const_cast<char*>(notes_.texts[i].keyword.c_str());
+            texts_[i].text = const_cast<char*>(notes_.texts[i].text.c_str());
+            texts_[i].text_length = notes_.texts[i].text.size();
+        }
+        png_set_text(png_, info_, texts_.data(), static_cast<int>(texts_.size()));
+    }
+
     [[noreturn]] void Fail() const {
         throw Failure(path_ + ": cannot write the PNG" +
                       (error_.message.empty() ? std::string() : ": " + error_.message));
     }
 
     std::string path_;
+    PictureNotes notes_;
+    std::vector<png_text> texts_;  // point into notes_ until the header is written
     PngErrorText error_;
     PngWriteHandles handles_;
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
+    std::unique_ptr<PngImageData> imageData_;
 };
 
 }  // namespace
 
 std::unique_ptr<ImageWriter> MakePngWriter(std::FILE* file, const ImageShape& shape,
-                                           const std::string& path) {
-    return std::make_unique<PngWriter>(file, shape, path);
+                                           const std::string& path, const PictureNotes& notes) {
+    return std::make_unique<PngWriter>(file, shape, path, notes);
 }
 
 }  // namespace tool

@@ -4,6 +4,11 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define ILBM_TOOL_HAS_SSSE3_PATH 1
+#endif
+
 namespace tool {
 
 namespace {
@@ -26,10 +31,8 @@ uint64_t Load64(const uint8_t* bytes) {
     return word;
 }
 
-}  // namespace
-
 // 8 bytes at a time from three overlapping reads where there is room.
-void SwapFirstAndThirdBytes(const uint8_t* row, size_t bytes, uint8_t* out) {
+void SwapWithWords(const uint8_t* row, size_t bytes, uint8_t* out) {
     static constexpr uint64_t MASKS[3][3] = {
         {SwapMask(0, 2), SwapMask(0, 0), SwapMask(0, -2)},
         {SwapMask(1, 2), SwapMask(1, 0), SwapMask(1, -2)},
@@ -46,6 +49,31 @@ void SwapFirstAndThirdBytes(const uint8_t* row, size_t bytes, uint8_t* out) {
         }
     }
     for (; i < bytes; ++i) out[i] = row[i + SwapDelta(i)];
+}
+
+#ifdef ILBM_TOOL_HAS_SSSE3_PATH
+// Five pixels a shuffle: each step stores 16 bytes, the last of which the next step
+// (15 bytes on) writes again.
+__attribute__((target("ssse3"))) void SwapWithShuffles(const uint8_t* row, size_t bytes,
+                                                      uint8_t* out) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    size_t i = 0;
+    for (; i + 16 <= bytes; i += 15) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_shuffle_epi8(pixels, order));
+    }
+    SwapWithWords(row + i, bytes - i, out + i);
+}
+#endif
+
+}  // namespace
+
+void SwapFirstAndThirdBytes(const uint8_t* row, size_t bytes, uint8_t* out) {
+#ifdef ILBM_TOOL_HAS_SSSE3_PATH
+    static const bool hasSsse3 = __builtin_cpu_supports("ssse3");
+    if (hasSsse3) return SwapWithShuffles(row, bytes, out);
+#endif
+    SwapWithWords(row, bytes, out);
 }
 
 uint32_t ReadBits(const uint8_t* row, uint64_t bitPosition, int bitCount) {

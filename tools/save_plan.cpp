@@ -55,28 +55,27 @@ SavePlan IndexPlan(int depth, std::vector<Rgb> table) {
                   " (colours are never reduced)");
 }
 
-SavePlan LookupPlan(const ImageShape& shape, int depth, const DistinctKeys& distinctKeys,
-                    const std::string& path) {
-    std::optional<std::vector<uint32_t>> keys = distinctKeys(size_t{1} << depth);
-    if (!keys) RefuseColors(path, depth);
+SavePlan LookupPlan(const ImageShape& shape, int depth, const ColourCensus& census) {
+    std::vector<uint32_t> keys = PackingOrder(census);
     std::vector<Rgb> table;
-    for (const uint32_t key : *keys) table.push_back(KeyColor(shape, key));
+    for (const uint32_t key : keys) table.push_back(key == NO_KEY ? Rgb{} : KeyColor(shape, key));
     SavePlan plan = IndexPlan(depth, std::move(table));
     plan.route = PixelRoute::Lookup;
-    plan.keys = std::move(*keys);
+    plan.keys = std::move(keys);
     return plan;
 }
 
 }  // namespace
 
 SavePlan PlanSave(const ImageShape& shape, std::optional<int> requestedDepth,
-                  const DistinctKeys& distinctKeys, const std::string& path) {
+                  const Census& census, const std::string& path) {
     const bool indexed = shape.kind == PixelKind::Indexed;
     const bool grey = shape.kind == PixelKind::Grey;
     if (!requestedDepth) {
         if (indexed) return IndexPlan(FewestBitsFor(shape.palette.size()), shape.palette);
-        if (grey) return IndexPlan(GREY_DEPTH, GreyRamp());
-        return SavePlan{};
+        const std::optional<ColourCensus> colours = census(size_t{1} << GREY_DEPTH);
+        if (!colours) return SavePlan{};
+        return LookupPlan(shape, FewestBitsFor(colours->keys.size()), *colours);
     }
     const int depth = *requestedDepth;
     if (depth == TRUE_COLOR_DEPTH) return SavePlan{};
@@ -84,7 +83,15 @@ SavePlan PlanSave(const ImageShape& shape, std::optional<int> requestedDepth,
         return IndexPlan(depth, shape.palette);
     }
     if (grey && depth == GREY_DEPTH) return IndexPlan(GREY_DEPTH, GreyRamp());
-    return LookupPlan(shape, depth, distinctKeys, path);
+    const std::optional<ColourCensus> colours = census(size_t{1} << depth);
+    if (!colours) RefuseColors(path, depth);
+    return LookupPlan(shape, depth, *colours);
+}
+
+std::optional<SavePlan> PlainPlan(const ImageShape& shape, std::optional<int> requestedDepth) {
+    if (requestedDepth || shape.kind == PixelKind::Indexed) return std::nullopt;
+    if (shape.kind == PixelKind::Grey) return IndexPlan(GREY_DEPTH, GreyRamp());
+    return SavePlan{};
 }
 
 }  // namespace tool

@@ -304,7 +304,8 @@ TEST(InfoSamples, TableCoversTheFolder) {
     SKIP_WITHOUT_SAMPLES();
     std::set<std::string> inFolder;
     for (const auto& entry : std::filesystem::directory_iterator(test::SamplePath(""))) {
-        if (entry.path().filename() != "MANIFEST.md") inFolder.insert(entry.path().filename());
+        const std::string name = entry.path().filename().string();
+        if (name != "MANIFEST.md") inFolder.insert(name);
     }
     std::set<std::string> inTable;
     for (const SampleCase& c : SAMPLES) inTable.insert(c.file);

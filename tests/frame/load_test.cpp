@@ -1,6 +1,9 @@
 // fltLoad: the rows, flags and palette a host receives, on built files and on
 // real files made by other programs.
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <io.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include "tests/support/page_fixture.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/info_request.h"
+#include "tests/support/peer_command.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/samples.h"
 
@@ -50,8 +54,13 @@ std::vector<std::vector<uint32_t>> CountingPixels(int width, int height, int pla
 // The number of descriptors this process holds open.
 size_t OpenDescriptors() {
     size_t count = 0;
+#if defined(_WIN32)
+    // The C runtime's descriptors, through which the kernel opens files.
+    for (int fd = 0; fd < 2048; ++fd) count += _get_osfhandle(fd) != -1 ? 1 : 0;
+#else
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
         ++count;
+#endif
     return count;
 }
 
@@ -300,19 +309,6 @@ TEST(fltLoad, HalfbritePageWithHalfAPaletteGetsTheDarkColours) {
 
 // ---- Agreement with netpbm's ilbmtoppm ----
 
-// Runs a command and answers its standard output.
-std::optional<Bytes> CommandOutput(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    Bytes output;
-    uint8_t buffer[65536];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.insert(output.end(), buffer, buffer + got);
-    if (pclose(pipe) != 0) return std::nullopt;
-    return output;
-}
-
 // The pixels of a binary PPM of maxval 255, red, green, blue.
 std::optional<Bytes> PpmPixels(const Bytes& ppm) {
     int width = 0, height = 0, maxval = 0, headerBytes = 0;
@@ -356,8 +352,7 @@ Bytes RgbPixels(const LoadedSample& sample) {
 
 TEST(fltLoad, AgreesWithIlbmtoppm) {
     SKIP_WITHOUT_SAMPLES();
-    if (!CommandOutput("command -v ilbmtoppm >/dev/null 2>&1 && echo"))
-        GTEST_SKIP() << "no ilbmtoppm";
+    if (!test::HavePeerProgram("ilbmtoppm")) GTEST_SKIP() << "no ilbmtoppm";
     for (const char* name :
          {"planes1-320x256-byterun1.iff", "planes2-256x256-byterun1-oddformsize.iff",
           "planes2-85x27-brush-mask2-grab.bsh", "planes3-266x309-brush-mask2-hires.iff",
@@ -368,7 +363,7 @@ TEST(fltLoad, AgreesWithIlbmtoppm) {
           "rgb24-16x16-stored.iff", "rgb24-640x640-byterun1-large.iff"}) {
         SCOPED_TRACE(name);
         const std::optional<Bytes> ppm =
-            CommandOutput("ilbmtoppm '" + test::SamplePath(name) + "' 2>/dev/null");
+            test::CommandOutput("ilbmtoppm " + test::ShellArgument(test::SamplePath(name)));
         ASSERT_TRUE(ppm.has_value());
         const std::optional<Bytes> expected = PpmPixels(*ppm);
         ASSERT_TRUE(expected.has_value());

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/info_request.h"
 #include "tests/support/load_host.h"
+#include "tests/support/peer_command.h"
 #include "tests/support/save_host.h"
 #include "tests/support/temp_dir.h"
 
@@ -509,11 +511,9 @@ TEST(SaveRoundTrip, EveryDepthAndWidthLoadsBackTheSamePixels) {
 // ---- An independent reader ---------------------------------------------------------------
 
 // netpbm's ilbmtoppm, when installed, reads every depth with the saved colours.
-bool HaveIlbmToPpm() { return std::system("command -v ilbmtoppm > /dev/null 2>&1") == 0; }
 
 // A binary PPM as produced by ilbmtoppm: width, height and RGB triples.
-bool ReadPpm(const std::string& path, int32_t& width, int32_t& height, Bytes& rgb) {
-    const Bytes file = test::ReadWholeFile(path);
+bool ReadPpm(const Bytes& file, int32_t& width, int32_t& height, Bytes& rgb) {
     size_t position = 0;
     int fields = 0;
     long values[3] = {};
@@ -547,23 +547,22 @@ uint32_t SavedColour(const SaveHost& host, int32_t x, int32_t y) {
 }
 
 TEST(SaveInterop, IlbmToPpmReadsEveryDepthWithTheSavedColours) {
-    if (!HaveIlbmToPpm()) GTEST_SKIP() << "ilbmtoppm is not installed";
+    if (!test::HavePeerProgram("ilbmtoppm")) GTEST_SKIP() << "ilbmtoppm is not installed";
     std::mt19937 rng(43);
     test::TempDir dir;
     for (int32_t bits : DEPTHS) {
         for (int32_t width : {17, 100}) {
             const std::string path = dir.File("page.iff");
-            const std::string ppm = dir.File("page.ppm");
             SaveHost host(width, 4, bits);
             FillRandom(host, rng);
             SaveRequest request = host.Request(path.c_str());
             ASSERT_EQ(fltSave(&request), 1);
-            const std::string command =
-                "ilbmtoppm '" + path + "' > '" + ppm + "' 2> /dev/null";
-            ASSERT_EQ(std::system(command.c_str()), 0) << bits << " bits, width " << width;
+            const std::optional<Bytes> ppm =
+                test::CommandOutput("ilbmtoppm " + test::ShellArgument(path));
+            ASSERT_TRUE(ppm.has_value()) << bits << " bits, width " << width;
             int32_t ppmWidth = 0, ppmHeight = 0;
             Bytes rgb;
-            ASSERT_TRUE(ReadPpm(ppm, ppmWidth, ppmHeight, rgb));
+            ASSERT_TRUE(ReadPpm(*ppm, ppmWidth, ppmHeight, rgb));
             ASSERT_EQ(ppmWidth, width);
             ASSERT_EQ(ppmHeight, 4);
             for (int32_t y = 0; y < 4; ++y) {

@@ -3,11 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +141,16 @@ private:
     mode_t previous_;
 };
 
+// The mode stat shows for a file created under a umask. The Windows C runtime keeps
+// only the write bit of the mask and shows the owner's bits for group and others.
+mode_t CreatedMode(mode_t mask) {
+#if defined(_WIN32)
+    return (mask & _S_IWRITE) != 0 ? 0444 : 0666;
+#else
+    return 0666 & ~mask;
+#endif
+}
+
 class KernelCreateModeTest : public ::testing::TestWithParam<mode_t> {};
 
 // Whatever permission the host passes, a created file is readable and writable as
@@ -147,7 +168,7 @@ TEST_P(KernelCreateModeTest, CreatedFileHasTheOrdinaryModeLessTheUmask) {
         EXPECT_EQ(KernelClose(handle), 0);
         struct stat info {};
         ASSERT_EQ(stat(path.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << "permission " << permission;
+        EXPECT_EQ(info.st_mode & 0777, CreatedMode(mask)) << "permission " << permission;
     }
 }
 
@@ -234,6 +255,129 @@ INSTANTIATE_TEST_SUITE_P(Positions, KernelSeekTest,
                                            SeekCase{0, 3, -1},
                                            SeekCase{0, -1, -1}));
 
+// The file as a handle should see it: bytes and a position, moved as a file
+// descriptor moves them.
+struct FileModel {
+    Bytes bytes;
+    int64_t position = 0;
+
+    int32_t Read(uint32_t count, Bytes* got) {
+        const int64_t left = std::max<int64_t>(0, int64_t(bytes.size()) - position);
+        const auto take = size_t(std::min<int64_t>(count, left));
+        got->assign(bytes.begin() + (take > 0 ? position : 0), bytes.begin() + (take > 0 ? position : 0) + take);
+        position += int64_t(take);
+        return int32_t(take);
+    }
+    int32_t Write(const Bytes& from) {
+        if (bytes.size() < size_t(position) + from.size()) bytes.resize(size_t(position) + from.size());
+        std::copy(from.begin(), from.end(), bytes.begin() + position);
+        position += int64_t(from.size());
+        return int32_t(from.size());
+    }
+    int32_t EndHere() {
+        bytes.resize(size_t(position));
+        return 0;
+    }
+    int32_t Seek(int32_t offset, int32_t origin) {
+        const int64_t base = origin == KERNEL_SEEK_START     ? 0
+                             : origin == KERNEL_SEEK_CURRENT ? position
+                                                             : int64_t(bytes.size());
+        if (base + offset < 0) return -1;
+        position = base + offset;
+        return int32_t(position);
+    }
+};
+
+// Reads served from the handle's buffer, seeks inside and outside it, and writes
+// and truncations between them, each answer and byte against the model; the file
+// is larger than the buffer and some reads are too.
+TEST_F(KernelFileTest, MixedReadsSeeksAndWritesAgreeWithADescriptor) {
+    std::mt19937 random(14);
+    FileModel model;
+    model.bytes.resize(700'000);
+    for (uint8_t& byte : model.bytes) byte = uint8_t(random());
+    Open(std::string(model.bytes.begin(), model.bytes.end()));
+    const uint32_t sizes[] = {1, 13, 4096, 24581, 100'000, 300'000};
+    for (int step = 0; step < 3000; ++step) {
+        const uint32_t size = sizes[random() % std::size(sizes)];
+        const int kind = int(random() % 10);
+        if (kind < 5) {
+            Bytes expected;
+            const int32_t answer = model.Read(size, &expected);
+            Bytes got(size);
+            ASSERT_EQ(KernelRead(handle_, got.data(), size), answer) << "step " << step;
+            got.resize(size_t(std::max(answer, 0)));
+            ASSERT_EQ(got, expected) << "step " << step;
+        } else if (kind < 8) {
+            const int32_t origin = int32_t(random() % 3);
+            const auto offset = int32_t(int64_t(random() % (2 * size + 1)) - int64_t(size));
+            ASSERT_EQ(KernelSeek(handle_, offset, origin), model.Seek(offset, origin))
+                << "step " << step;
+        } else if (kind < 9) {
+            Bytes from(size % 5000 + 1);
+            for (uint8_t& byte : from) byte = uint8_t(random());
+            ASSERT_EQ(KernelWrite(handle_, from.data(), uint32_t(from.size())), model.Write(from))
+                << "step " << step;
+        } else if (random() % 8 == 0) {
+            ASSERT_EQ(KernelWrite(handle_, nullptr, 0), model.EndHere()) << "step " << step;
+        }
+        ASSERT_EQ(Position(handle_), model.position) << "step " << step;
+    }
+    EXPECT_EQ(KernelClose(handle_), 0);
+    handle_ = -1;
+    EXPECT_EQ(Content(), model.bytes);
+}
+
+// Two handles on one file: what one writes, the other reads once it seeks there
+// from outside its buffer.
+TEST(KernelHandles, BytesWrittenThroughOneHandleReadThroughAnotherAfterASeek) {
+    test::TempDir dir;
+    const std::string path = dir.Write("file", Bytes(600'000, 'a'));
+    const int32_t reader = KernelOpen(path.c_str(), LOAD, KERNEL_PERMISSION_READ);
+    const int32_t writer = KernelOpen(path.c_str(), UPDATE, KERNEL_PERMISSION_WRITE);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(Read(reader, 4), "aaaa");
+    ASSERT_EQ(KernelSeek(writer, 500'000, KERNEL_SEEK_START), 500'000);
+    EXPECT_EQ(Write(writer, "new"), 3);
+    EXPECT_EQ(KernelSeek(reader, 500'000, KERNEL_SEEK_START), 500'000);
+    EXPECT_EQ(Read(reader, 4), "newa");
+    EXPECT_EQ(KernelClose(reader), 0);
+    EXPECT_EQ(KernelClose(writer), 0);
+}
+
+// A pipe is read as its bytes come, through no buffer, and refuses every seek. The
+// kernel opens it by name: a FIFO on POSIX, a named pipe on Windows.
+TEST(KernelHandles, AFileThatCannotSeekIsReadAsItComesAndRefusesSeeks) {
+#if defined(_WIN32)
+    const std::string path =
+        "\\\\.\\pipe\\kernel-test-" + std::to_string(GetCurrentProcessId());
+    const HANDLE pipe = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_OUTBOUND,
+                                         PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    std::thread writer([pipe] {
+        // Connected already when the kernel opened the pipe first.
+        ConnectNamedPipe(pipe, nullptr);
+        DWORD put = 0;
+        WriteFile(pipe, "abcdef", 6, &put, nullptr);
+        CloseHandle(pipe);
+    });
+#else
+    test::TempDir dir;
+    const std::string path = dir.File("pipe");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(path, std::ios::binary) << "abcdef"; });
+#endif
+    const int32_t handle = KernelOpen(path.c_str(), LOAD, KERNEL_PERMISSION_READ);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(Read(handle, 2), "ab");
+    EXPECT_EQ(KernelSeek(handle, -2, KERNEL_SEEK_CURRENT), -1);
+    EXPECT_EQ(KernelSeek(handle, 0, KERNEL_SEEK_START), -1);
+    writer.join();
+    EXPECT_EQ(Read(handle, 10), "cdef");
+    EXPECT_EQ(KernelClose(handle), 0);
+}
+
 TEST(KernelHandles, OperationsOnAHandleNotOpenFail) {
     test::TempDir dir;
     const std::string path = dir.Write("file", Text("abc"));
@@ -304,6 +448,37 @@ TEST(KernelHandles, TableIsSafeFromSeveralThreads) {
 }
 
 
+
+// Threads reading one handle at once: each read is whole, takes the next bytes of the
+// file, and between them they read every byte once.
+TEST(KernelHandles, ThreadsSharingAHandleReadEachPartOnce) {
+    test::TempDir dir;
+    constexpr uint32_t WORDS = 300'000;  // more than the handle's buffer holds
+    constexpr uint32_t CHUNK_WORDS = 1000;
+    Bytes content(size_t{WORDS} * 4);
+    for (uint32_t word = 0; word < WORDS; ++word) std::memcpy(&content[size_t{word} * 4], &word, 4);
+    const std::string path = dir.Write("file", content);
+    const int32_t handle = KernelOpen(path.c_str(), LOAD, KERNEL_PERMISSION_READ);
+    ASSERT_GE(handle, 0);
+    std::vector<int> seen(WORDS / CHUNK_WORDS, 0);
+    std::mutex seenMutex;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            std::vector<uint32_t> chunk(CHUNK_WORDS);
+            while (KernelRead(handle, chunk.data(), CHUNK_WORDS * 4) == int32_t(CHUNK_WORDS * 4)) {
+                bool whole = chunk[0] % CHUNK_WORDS == 0;
+                for (uint32_t i = 1; i < CHUNK_WORDS; ++i) whole = whole && chunk[i] == chunk[0] + i;
+                const std::lock_guard<std::mutex> lock(seenMutex);
+                ++seen[whole ? chunk[0] / CHUNK_WORDS : 0];
+                if (!whole) ++seen[0];  // a torn read shows as a part seen twice
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(seen, std::vector<int>(WORDS / CHUNK_WORDS, 1));
+    EXPECT_EQ(KernelClose(handle), 0);
+}
 
 // Hosts put a failed call's cause in words; the thread's error stays until another call fails.
 TEST(KernelLastError, KeepsTheSystemErrorOfTheThreadsLastFailedCall) {

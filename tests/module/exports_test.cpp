@@ -1,5 +1,6 @@
 // The built module as a host sees it: it loads, and its dynamic symbol table
-// defines exactly the five entry points.
+// defines exactly the five entry points. (On Windows: exports_windows_test.cpp.)
+#if !defined(_WIN32)
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -88,3 +89,4 @@ TEST(Module, ExportsExactlyTheEntryPoints) {
 }
 
 }  // namespace
+#endif

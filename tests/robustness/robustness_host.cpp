@@ -9,6 +9,7 @@
 #include "host/kernel.h"
 #include "host/kernel_faults.h"
 #include "tests/support/load_request.h"
+#include "tests/support/temp_dir.h"
 
 namespace test {
 
@@ -49,9 +50,7 @@ MemoryDir::MemoryDir() {
     const std::filesystem::path base = std::filesystem::is_directory("/dev/shm")
                                            ? std::filesystem::path("/dev/shm")
                                            : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "ilbm-robust-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    path_ = test::MakeUniqueDir(base, "ilbm-robust-");
 }
 
 MemoryDir::~MemoryDir() {

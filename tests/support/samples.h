@@ -1,9 +1,8 @@
 // The real ILBM files made by other programs (ILBM_SAMPLES_DIR). A checkout
 // without them still runs every other test: a test that reads them starts with
-// SKIP_WITHOUT_SAMPLES().
+// SKIP_WITHOUT_SAMPLES(), a GoogleTest macro: the test host library itself needs
+// no test framework.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <string>
 

@@ -1,18 +1,32 @@
 #include "tests/support/temp_dir.h"
 
-#include <cstdlib>
-#include <filesystem>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace test {
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ilbm-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+std::string MakeUniqueDir(const std::filesystem::path& base, const std::string& prefix) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[17];
+        std::snprintf(suffix, sizeof suffix, "%08x%08x", unsigned(random()), unsigned(random()));
+        const std::filesystem::path path = base / (prefix + suffix);
+        std::error_code error;
+        // Creating the folder is what claims the name: another process's folder is
+        // never reused.
+        if (std::filesystem::create_directory(path, error)) {
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all, error);
+            return path.string();
+        }
+        if (error) break;
+    }
+    throw std::runtime_error("cannot create a temporary folder in " + base.string());
 }
+
+TempDir::TempDir() : path_(MakeUniqueDir(std::filesystem::temp_directory_path(), "ilbm-test-")) {}
 
 TempDir::~TempDir() {
     std::error_code ignored;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ public:
 private:
     std::string path_;
 };
+
+// Creates a folder named prefix plus a random suffix in base, readable and writable
+// by the owner only, and answers its path.
+std::string MakeUniqueDir(const std::filesystem::path& base, const std::string& prefix);
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -17,10 +17,10 @@ struct InfoCase {
     const char* file;
     long width, height, bitsPerPixel, colorKind;
     const char* compression;
-    const char* refusal;  // the module's answer in words when it does not read the file
+    const char* refusal;  // why, in words, when the module does not read the file
+    long format = 111;
+    long pageCount = 1;
 };
-
-constexpr const char* NOT_ILBM = "not a valid ILBM file, or its content is not supported (-9)";
 
 const InfoCase INFO_CASES[] = {
     {"planes1-320x256-byterun1.iff", 320, 256, 1, 0, "Run Length", nullptr},
@@ -53,16 +53,27 @@ const InfoCase INFO_CASES[] = {
     {"rgb24-640x640-byterun1-large.iff", 640, 640, 24, 1, "Run Length", nullptr},
     {"rgba32-256x256-stored-metadata.iff", 256, 256, 32, 0, "No Compression", nullptr},
     {"rgb48-131x131-byterun1.iff", 131, 131, 48, 0, "Run Length", nullptr},
-    {"ham6-384x480-stored-trailing-garbage.iff", 0, 0, 0, 0, "", NOT_ILBM},
-    {"palette-only-no-body.iff", 0, 0, 0, 0, "", NOT_ILBM},
-    {"cat-2pages-rgb24-catsize-short.iff", 0, 0, 0, 0, "", NOT_ILBM},
-    {"pbm-380x133-byterun1.iff", 0, 0, 0, 0, "", NOT_ILBM},
-    {"acbm-320x200-3planes.acbm", 0, 0, 0, 0, "", NOT_ILBM},
-    {"bad-truncated-bmhd.iff", 0, 0, 0, 0, "", NOT_ILBM},
-    {"bad-missing-body-truncated.iff", 0, 0, 0, 0, "", NOT_ILBM},
-    {"bad-cmap-size-field.iff", 0, 0, 0, 0, "", NOT_ILBM},
-    {"bad-65535x65535.iff", 0, 0, 0, 0, "", "the image is too large (-11)"},
-    {"bad-missing-bmhd.ilbm", 0, 0, 0, 0, "", "a read failed, or the file ends too early (-7)"},
+    // Read from a corrected copy, with a warning (damaged_files_test.cpp).
+    {"ham6-384x480-stored-trailing-garbage.iff", 384, 480, 24, 0, "HAM6", nullptr},
+    {"cat-2pages-rgb24-catsize-short.iff", 131, 131, 24, 1, "Run Length", nullptr, 112, 2},
+    {"palette-only-no-body.iff", 0, 0, 0, 0, "",
+     "the page has no BODY chunk: it holds only a colour map (a palette file) (-9)"},
+    {"pbm-380x133-byterun1.iff", 0, 0, 0, 0, "",
+     "a FORM PBM (chunky DPaint picture), which this module does not read (-9)"},
+    {"acbm-320x200-3planes.acbm", 0, 0, 0, 0, "",
+     "a FORM ACBM (Amiga contiguous bitmap), which this module does not read (-9)"},
+    {"bad-truncated-bmhd.iff", 0, 0, 0, 0, "",
+     "the file ends early, at byte 18, inside a chunk header; the FORM's size field asks for "
+     "8042 bytes (-9)"},
+    {"bad-missing-body-truncated.iff", 0, 0, 0, 0, "",
+     "the file ends early, at byte 96, after the DPI  chunk at byte 84; the FORM's size field "
+     "asks for 8042 bytes (-9)"},
+    {"bad-cmap-size-field.iff", 0, 0, 0, 0, "",
+     "the chunk at byte 78 has no valid id (bytes 00 04 00 01): the size field of the CMAP chunk "
+     "before it (30) is probably wrong (-9)"},
+    {"bad-65535x65535.iff", 0, 0, 0, 0, "",
+     "the picture is 65535 x 65535 pixels; at most 64000 each way are read (-11)"},
+    {"bad-missing-bmhd.ilbm", 0, 0, 0, 0, "", "the page has no BMHD chunk (bitmap header) (-7)"},
 };
 
 TEST(IlbmInfo, EverySampleFileIsDescribedOrRefusedInWords) {
@@ -83,8 +94,8 @@ TEST(IlbmInfo, EverySampleFileIsDescribedOrRefusedInWords) {
         EXPECT_EQ(InfoField(path, "height"), c.height);
         EXPECT_EQ(InfoField(path, "bitsPerPixel"), c.bitsPerPixel);
         EXPECT_EQ(InfoField(path, "colorKind"), c.colorKind);
-        EXPECT_EQ(InfoField(path, "format"), 111);
-        EXPECT_EQ(InfoField(path, "pageCount"), 1);
+        EXPECT_EQ(InfoField(path, "format"), c.format);
+        EXPECT_EQ(InfoField(path, "pageCount"), c.pageCount);
         const ProgramRun json = RunIlbm({"info", path, "--json"});
         EXPECT_NE(json.out.find(std::string("\"compressionName\": \"") + c.compression + "\""),
                   std::string::npos)
@@ -108,7 +119,53 @@ TEST(IlbmInfo, PrintsEveryFieldInWords) {
             "compression:     Run Length + HAM6\n"
             "colour order:    blue, green, red (0)\n"
             "colour kind:     bit-planes (through the page's colour map at 8 bits or fewer) (0)\n"
-            "page:            1 of 1\n");
+            "page:            1 of 1\n"
+            "planes:          6\n"
+            "masking:         none (0)\n"
+            "transparent:     colour 0\n"
+            "pixel aspect:    11:10\n"
+            "page size:       256 x 256\n"
+            "display mode:    HAM (CAMG 0x00000800)\n");
+}
+
+// What the page's own chunks add: display modes, masking, aspect, page size, text.
+TEST(IlbmInfo, AddsWhatThePagesChunksSay) {
+    struct FactsCase {
+        const char* file;
+        std::vector<std::string> lines;
+    };
+    const FactsCase cases[] = {
+        {"ehb-320x400-lace-byterun1.iff",
+         {"planes:          6\n", "transparent:     colour 32\n", "pixel aspect:    44:26\n",
+          "display mode:    extra half-brite, interlaced (CAMG 0x00011084)\n"}},
+        {"planes3-266x309-brush-mask2-hires.iff",
+         {"masking:         transparent colour (2)\n", "page size:       640 x 400\n",
+          "display mode:    hires, interlaced (CAMG 0x00019004)\n"}},
+        {"planes8-320x200-mask1-stencil.iff",
+         {"masking:         mask plane (1)\n", "transparent:     colour 12\n"}},
+        {"rgba32-256x256-stored-metadata.iff",
+         {"planes:          32\n", "pixel aspect:    1:1 (square)\n",
+          "text ANNO:       TV broadcast test image.\n", "text AUTH:       KDE Project\n",
+          "text (c) :       @2025 KDE Project\n", "text NAME:       Test Card\n"}},
+    };
+    for (const FactsCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const ProgramRun run = RunIlbm({"info", SamplePath(c.file)});
+        EXPECT_EQ(run.exitCode, 0);
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+        }
+    }
+    const ProgramRun json = RunIlbm({"info", SamplePath("planes5-320x200-name-copyright-tiny.iff"),
+                                     "--json"});
+    EXPECT_NE(json.out.find("\"planes\": 5, \"masking\": 0, \"maskingName\": \"none\", "
+                            "\"transparentColor\": 2, \"xAspect\": 44, \"yAspect\": 52, "
+                            "\"pageWidth\": 320, \"pageHeight\": 200, \"camg\": 69632, "
+                            "\"displayModes\": \"\", \"texts\": [{\"chunk\": \"NAME\", "
+                            "\"text\": \"World Map\"}, {\"chunk\": \"(c) \", \"text\": "
+                            "\"Electronic Arts\"}]}"),
+              std::string::npos)
+        << json.out;
 }
 
 TEST(IlbmInfo, DescribesEachPageOfAMultiPageFile) {

@@ -13,16 +13,9 @@
 namespace test {
 namespace {
 
-#define SKIP_WITHOUT_NETPBM() \
-    if (!HaveNetpbm()) GTEST_SKIP() << "netpbm (ilbmtoppm, ppmtoilbm) is not installed"
-
-// What ilbmtoppm makes of an ILBM file, as 8-bit RGB; an empty picture when it refuses.
 RgbPicture PeerDecode(const std::string& ilbm, const TempDir& dir) {
     const std::string out = dir.File("peer.ppm");
-    RunOptions options;
-    options.stdoutFile = out;
-    if (RunProgram(FindProgram("ilbmtoppm"), {ilbm}, options).exitCode != 0) return {};
-    return ReadPnm(out);
+    return PeerToPpm(ilbm, out) ? ReadPnm(out) : RgbPicture{};
 }
 
 // What `ilbm convert` makes of it, as 8-bit RGB.
@@ -139,18 +132,15 @@ const SampleCase SAMPLE_CASES[] = {
     {"planes8-131x131-nocmap-cmyk.iff", Agreement::Differs,
      "ilbmtoppm colours it from the CMYK chunk; the module gives a page without CMAP the grey "
      "default palette"},
-    {"rgb48-131x131-byterun1.iff", Agreement::Differs,
-     "ilbmtoppm reads 48 planes as 16-bit RGB; the tool shows pages without a colour map beyond 32 "
-     "planes as grey"},
-    {"ham6-384x480-stored-trailing-garbage.iff", Agreement::ModuleRefuses,
-     "not a valid ILBM file, or its content is not supported (-9)"},
-    {"palette-only-no-body.iff", Agreement::ModuleRefuses,
-     "not a valid ILBM file, or its content is not supported (-9)"},
+    {"rgb48-131x131-byterun1.iff", Agreement::Same, ""},
+    // Read from a copy without the 92 padding bytes after the FORM.
+    {"ham6-384x480-stored-trailing-garbage.iff", Agreement::Same, ""},
+    {"palette-only-no-body.iff", Agreement::ModuleRefuses, "it holds only a colour map (a palette file) (-9)"},
     {"pbm-380x133-byterun1.iff", Agreement::ModuleRefuses,
-     "not a valid ILBM file, or its content is not supported (-9)"},
+     "a FORM PBM (chunky DPaint picture), which this module does not read (-9)"},
     {"rgba32-256x256-stored-metadata.iff", Agreement::PeerRefuses, ""},
     {"planes4-320x200-atari-compression2.iff", Agreement::BothRefuse, "(-9)"},
-    {"cat-2pages-rgb24-catsize-short.iff", Agreement::BothRefuse, "(-9)"},
+    {"cat-2pages-rgb24-catsize-short.iff", Agreement::PeerRefuses, ""},
     {"acbm-320x200-3planes.acbm", Agreement::BothRefuse, "(-9)"},
     {"bad-truncated-bmhd.iff", Agreement::BothRefuse, "(-9)"},
     {"bad-missing-body-truncated.iff", Agreement::BothRefuse, "(-9)"},

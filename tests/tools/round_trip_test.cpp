@@ -20,6 +20,7 @@ constexpr uint32_t WIDTHS[] = {1, 15, 16, 17, 31, 33, 100};
 int PngDepthFor(int bits) { return bits <= 1 ? 1 : bits <= 2 ? 2 : bits <= 4 ? 4 : 8; }
 
 TEST(IlbmRoundTrip, IndexedPngAtEveryDepthAndWidthComesBackWithItsPaletteAndPixels) {
+    // PPM too: palette entries expanded a pair of pixels at a time, and the row's tail.
     TempDir dir;
     std::mt19937 random(1);
     for (int depth = 1; depth <= 8; ++depth) {
@@ -35,6 +36,8 @@ TEST(IlbmRoundTrip, IndexedPngAtEveryDepthAndWidthComesBackWithItsPaletteAndPixe
             EXPECT_EQ(facts.colorType, PNG_COLOR_TYPE_PALETTE);
             EXPECT_EQ(facts.paletteSize, 1 << depth);
             EXPECT_EQ(facts.bitDepth, PngDepthFor(depth));
+            ASSERT_TRUE(Convert(dir.File("page.iff"), dir.File("back.ppm")));
+            EXPECT_TRUE(SamePixels(ToRgb(source), ReadPnm(dir.File("back.ppm"))));
         }
     }
 }
@@ -46,7 +49,7 @@ TEST(IlbmRoundTrip, TrueColourAtEveryWidthComesBackExactly) {
         SCOPED_TRACE("width " + std::to_string(width));
         const SamplePicture source = RandomSamples(width, 4, 3, 8, random);
         WriteSamplePng(dir.File("in.png"), source);
-        ASSERT_TRUE(Convert(dir.File("in.png"), dir.File("page.iff")));
+        ASSERT_TRUE(Convert(dir.File("in.png"), dir.File("page.iff"), {"--depth", "24"}));
         EXPECT_EQ(InfoField(dir.File("page.iff"), "bitsPerPixel"), 24);
         for (const char* back : {"back.png", "back.ppm", "back.pam"}) {
             ASSERT_TRUE(Convert(dir.File("page.iff"), dir.File(back)));
@@ -55,6 +58,40 @@ TEST(IlbmRoundTrip, TrueColourAtEveryWidthComesBackExactly) {
             EXPECT_TRUE(SamePixels(ToRgb(source), read)) << back;
         }
     }
+}
+
+// Smooth gradients broken by rows of noise, so that rows take every filter type.
+void PaintGradientsAndNoise(SamplePicture& picture, std::mt19937& random) {
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            for (int c = 0; c < picture.channels; ++c) {
+                const size_t at = (size_t(y) * picture.width + x) * size_t(picture.channels) + size_t(c);
+                const bool noise = y % 37 == 5 || (x / 64) % 9 == uint32_t(c);
+                picture.samples[at] = uint16_t(noise ? random() % 256 : (x * (c + 1) + y * 3) % 256);
+            }
+        }
+    }
+}
+
+// Pictures of several megabytes, whose image data is compressed in strips on several
+// threads: libpng reads them back (checking each chunk and the zlib stream) exactly.
+TEST(IlbmRoundTrip, PicturesOfManyStripsComeBackExactly) {
+    TempDir dir;
+    std::mt19937 random(3);
+    for (const int channels : {1, 3, 4}) {
+        SCOPED_TRACE("channels " + std::to_string(channels));
+        SamplePicture source = RandomSamples(1501, 700, channels, 8, random);
+        PaintGradientsAndNoise(source, random);
+        WriteSamplePng(dir.File("in.png"), source);
+        ASSERT_TRUE(Convert(dir.File("in.png"), dir.File("page.iff")));
+        ASSERT_TRUE(Convert(dir.File("page.iff"), dir.File("back.png")));
+        EXPECT_TRUE(SamePixels(ToRgb(source), ReadPng(dir.File("back.png"))));
+    }
+    const IndexedPicture indexed = RandomIndexed(3000, 1200, 8, random);
+    WriteIndexedPng(dir.File("in.png"), indexed);
+    ASSERT_TRUE(Convert(dir.File("in.png"), dir.File("page.iff")));
+    ASSERT_TRUE(Convert(dir.File("page.iff"), dir.File("back.png")));
+    EXPECT_TRUE(SamePixels(ToRgb(indexed), ReadPng(dir.File("back.png"))));
 }
 
 // A source picture in some file form, the options of its conversion, the depth the page
@@ -100,14 +137,16 @@ std::vector<DepthCase> DepthCases(const TempDir& dir) {
         WritePnm(file, kind, picture);
         cases.push_back({name, file, {}, depth, ToRgb(picture)});
     };
-    png("grey8", RandomSamples(17, 5, 1, 8, random), {}, 8);
-    png("grey1", RandomSamples(17, 5, 1, 1, random), {}, 8);
-    png("grey16", RandomSamples(17, 5, 1, 16, random), {}, 8);
+    png("grey8", RandomSamples(17, 5, 1, 8, random), {}, 7);
+    png("grey1", RandomSamples(17, 5, 1, 1, random), {}, 1);
+    png("grey16", RandomSamples(17, 5, 1, 16, random), {}, 7);
     png("grey4 at depth 2", FewColours(5, 5, 1), {"--depth", "2"}, 2);
-    png("grey+alpha", RandomSamples(17, 5, 2, 8, random), {}, 8);
-    png("rgb", RandomSamples(17, 5, 3, 8, random), {}, 24);
-    png("rgb16", RandomSamples(17, 5, 3, 16, random), {}, 24);
-    png("rgba", RandomSamples(17, 5, 4, 8, random), {}, 24);
+    png("grey+alpha", RandomSamples(17, 5, 2, 8, random), {}, 7);
+    png("rgb", RandomSamples(17, 5, 3, 8, random), {}, 7);
+    png("rgb at depth 24", RandomSamples(17, 5, 3, 8, random), {"--depth", "24"}, 24);
+    png("rgb of more than 256 colours", RandomSamples(30, 20, 3, 8, random), {}, 24);
+    png("rgb16", RandomSamples(17, 5, 3, 16, random), {}, 7);
+    png("rgba", RandomSamples(17, 5, 4, 8, random), {}, 7);
     png("rgb interlaced", RandomSamples(33, 9, 3, 8, random), {}, 24, true);
     png("rgb of 3 colours at depth 2", FewColours(19, 6, 3), {"--depth", "2"}, 2);
     png("rgb of 200 colours at depth 8", FewColours(40, 5, 200), {"--depth", "8"}, 8);
@@ -122,12 +161,12 @@ std::vector<DepthCase> DepthCases(const TempDir& dir) {
     for (size_t i = 0; i < twoUsed.indices.size(); ++i) twoUsed.indices[i] = i % 3 == 0 ? 200 : 7;
     indexed("palette of 256 using 2, at depth 1", twoUsed, {"--depth", "1"}, 1);
     indexed("palette interlaced", RandomIndexed(31, 11, 4, random), {}, 4, true);
-    pnm("pgm", "P5", RandomSamples(13, 3, 1, 8, random), 8);
-    pnm("pgm 16-bit", "P5", RandomSamples(13, 3, 1, 16, random), 8);
+    pnm("pgm", "P5", RandomSamples(13, 3, 1, 8, random), 6);
+    pnm("pgm 16-bit", "P5", RandomSamples(13, 3, 1, 16, random), 6);
     pnm("ppm", "P6", RandomSamples(13, 3, 3, 8, random), 24);
     pnm("ppm maxval 15", "P6", RandomSamples(13, 3, 3, 4, random), 24);
     pnm("pam rgb_alpha", "P7", RandomSamples(13, 3, 4, 8, random), 24);
-    pnm("pam grayscale 16-bit", "P7", RandomSamples(13, 3, 1, 16, random), 8);
+    pnm("pam grayscale 16-bit", "P7", RandomSamples(13, 3, 1, 16, random), 6);
     return cases;
 }
 
@@ -243,7 +282,7 @@ TEST(IlbmMultiPage, PagesAreAppendedInsertedReplacedAndDeletedWithTheirPixels) {
         {{"insert", "2", "3"}, {0, 3, 1, 2}},
         {{"replace", "3", "4"}, {0, 3, 4, 2}},
         {{"replace", "1", "1"}, {1, 3, 4, 2}},
-        {{"insert", "9", "0"}, {1, 3, 4, 2, 0}},
+        {{"insert", "5", "0"}, {1, 3, 4, 2, 0}},  // one past the last page: appended
         {{"delete", "1"}, {3, 4, 2, 0}},
         {{"delete", "4"}, {3, 4, 2}},
     };

@@ -28,6 +28,10 @@ std::string Slurp(const std::string& path) {
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    if (!options.stdinFile.empty()) {
+        const int in = open(options.stdinFile.c_str(), O_RDONLY);
+        if (in < 0 || dup2(in, 0) < 0) _exit(127);
+    }
     for (const std::string& name : options.unsetVariables) unsetenv(name.c_str());
     for (const std::string& assignment : options.setVariables) {
         const size_t equals = assignment.find('=');

@@ -14,6 +14,7 @@ struct ProgramRun {
 
 struct RunOptions {
     std::string stdoutFile;                   // when set, stdout goes there instead of out
+    std::string stdinFile;                    // when set, stdin comes from there
     std::vector<std::string> unsetVariables;  // removed from the environment
     std::vector<std::string> setVariables;    // "NAME=value"
 };
@@ -26,6 +27,8 @@ ProgramRun RunIlbm(const std::vector<std::string>& arguments, const RunOptions& 
 // The path of an installed program, or empty when it is missing.
 std::string FindProgram(const std::string& name);
 bool HaveNetpbm();
+#define SKIP_WITHOUT_NETPBM() \
+    if (!HaveNetpbm()) GTEST_SKIP() << "netpbm (ilbmtoppm, ppmtoilbm) is not installed"
 
 // The names in a folder, without . and ..
 std::vector<std::string> FolderEntries(const std::string& folder);

@@ -16,6 +16,12 @@ testing::AssertionResult Convert(const std::string& in, const std::string& out,
                                        << run.exitCode << ": " << run.err;
 }
 
+bool PeerToPpm(const std::string& ilbm, const std::string& ppm) {
+    RunOptions options;
+    options.stdoutFile = ppm;
+    return RunProgram(FindProgram("ilbmtoppm"), {ilbm}, options).exitCode == 0;
+}
+
 long InfoField(const std::string& path, const std::string& field, int page) {
     const ProgramRun run = RunIlbm({"info", path, "--page", std::to_string(page), "--json"});
     const std::string key = "\"" + field + "\": ";

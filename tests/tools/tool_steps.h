@@ -14,6 +14,9 @@ namespace test {
 testing::AssertionResult Convert(const std::string& in, const std::string& out,
                                  const std::vector<std::string>& options = {});
 
+// ilbmtoppm's PPM of an ILBM file into ppm; false when it refuses.
+bool PeerToPpm(const std::string& ilbm, const std::string& ppm);
+
 // A number field of `ilbm info FILE --page N --json`, or -1 when it cannot be had.
 long InfoField(const std::string& path, const std::string& field, int page = 1);
 
