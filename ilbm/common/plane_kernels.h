@@ -96,20 +96,86 @@ constexpr LaneShuffle CompactShuffle(int bits) {
     }
     return shuffle;
 }
-// The inverse: 2 × BITS stream bytes at the start of a lane to its two words.
-constexpr LaneShuffle ExpandShuffle(int bits) {
+template <int BITS>
+constexpr LaneShuffle COMPACT = CompactShuffle(BITS);
+
+// The inverse, by 16-bit lanes: lane j of a 16-byte lane gets the two stream
+// bytes that hold value FIRST + j of the 16 (the first byte high); shifted
+// left by the value's offset in them (a multiply), its top BITS bits are the value.
+constexpr LaneShuffle SpreadShuffle(int bits, int first) {
     LaneShuffle shuffle{};
     for (int i = 0; i < 32; ++i) {
-        const int word = (i % 16) / 8;
-        const int byte = i % 8;
-        shuffle.index[i] = byte < bits ? int8_t(word * bits + bits - 1 - byte) : int8_t(-128);
+        const int value = first + (i % 16) / 2;
+        shuffle.index[i] = int8_t(value * bits / 8 + (i % 2 == 0 ? 1 : 0));
     }
     return shuffle;
 }
+template <int BITS, int FIRST>
+constexpr LaneShuffle SPREAD = SpreadShuffle(BITS, FIRST);
+
+template <int BITS, int FIRST>
+struct SpreadShifts {
+    uint16_t factor[16];
+    constexpr SpreadShifts() : factor{} {
+        for (int j = 0; j < 16; ++j) factor[j] = uint16_t(1u << ((FIRST + j % 8) * BITS % 8));
+    }
+};
+
+// Multipliers for the packing by multiply-adds: 1 << SHIFT for the first of each pair, 1 for the second.
+template <typename T, int SHIFT>
+struct PairWeights {
+    T weight[32 / sizeof(T)];
+    constexpr PairWeights() : weight{} {
+        for (size_t i = 0; i < 32 / sizeof(T); ++i) weight[i] = T(i % 2 == 0 ? 1 << SHIFT : 1);
+    }
+};
+
+typedef short Shorts16 __attribute__((vector_size(32)));
+typedef uint16_t Halves16 __attribute__((vector_size(32)));
+typedef int Ints8 __attribute__((vector_size(32)));
+
+// The 8 values of each word of row (BITS < 8) to the lane's stream bytes, as
+// the packing of words and COMPACT do, with two multiply-adds joining pairs
+// and pairs of pairs.
 template <int BITS>
-constexpr LaneShuffle COMPACT = CompactShuffle(BITS);
+inline void PackLanes(const VBytes<32>& row, VBytes<32>& packed) {
+    Shorts16 pairs;
+    if constexpr (BITS < 7) {
+        constexpr PairWeights<int8_t, BITS> WEIGHTS;
+        Chars32 weights;
+        std::memcpy(&weights, WEIGHTS.weight, sizeof weights);
+        pairs = __builtin_ia32_pmaddubsw256(Chars32(row), weights);
+    } else {
+        // A multiplier of 128 does not fit a signed byte.
+        const Halves16 x = Halves16(row);
+        pairs = Shorts16(((x & 0xFF) << BITS) | (x >> 8));
+    }
+    constexpr PairWeights<int16_t, 2 * BITS> WEIGHTS;
+    Shorts16 weights;
+    std::memcpy(&weights, WEIGHTS.weight, sizeof weights);
+    VWords<32> words = VWords<32>(__builtin_ia32_pmaddwd256(pairs, weights));
+    // Bits from 8 × BITS on are left over; COMPACT takes only the bytes below.
+    words = (words << (4 * BITS)) | (words >> 32);
+    packed = Shuffle(VBytes<32>(words), COMPACT<BITS>);
+}
+
+// Eight values of the 16 of each lane, from FIRST on, in 16-bit lanes.
+template <int BITS, int FIRST>
+inline void SpreadValues(const VBytes<32>& stream, Halves16& values) {
+    constexpr SpreadShifts<BITS, FIRST> SHIFTS;
+    Halves16 factors;
+    std::memcpy(&factors, SHIFTS.factor, sizeof factors);
+    values = (Halves16(Shuffle(stream, SPREAD<BITS, FIRST>)) * factors) >> (16 - BITS);
+}
+
+// The stream bytes at the start of each lane to its 16 values (BITS < 8).
 template <int BITS>
-constexpr LaneShuffle EXPAND = ExpandShuffle(BITS);
+inline void UnpackLanes(const VBytes<32>& stream, VBytes<32>& row) {
+    Halves16 first, second;
+    SpreadValues<BITS, 0>(stream, first);
+    SpreadValues<BITS, 8>(stream, second);
+    row = VBytes<32>(__builtin_ia32_packuswb256(Shorts16(first), Shorts16(second)));
+}
 #endif
 
 // `count` bytes of a 16-byte lane to at; the whole lane where the output has
@@ -135,13 +201,13 @@ inline void LoadBytes(const uint8_t* at, const uint8_t* end, bit_matrix::Bytes16
 // packed, in place (with byte shuffles: already as the lane's stream bytes).
 template <size_t BYTES, int BITS>
 inline void PackRow(const VBytes<BYTES>& row, VBytes<BYTES>& packed) {
+#if defined(ILBM_KERNEL_SHUFFLES)
+    if constexpr (BYTES == 32 && LITTLE) return PackLanes<BITS>(row, packed);
+#endif
     if constexpr (LITTLE) {
         VWords<BYTES> words = VWords<BYTES>(row);
         packed_words::PackInPlace<BITS>(words);
         packed = VBytes<BYTES>(words);
-#if defined(ILBM_KERNEL_SHUFFLES)
-        if constexpr (BYTES == 32) packed = Shuffle(packed, COMPACT<BITS>);
-#endif
     } else {
         uint8_t bytes[BYTES];
         std::memcpy(bytes, &row, BYTES);
@@ -187,9 +253,7 @@ inline void LoadPackedRow(const uint8_t* in, const uint8_t* end, size_t r, VByte
         LoadBytes(at + 16 * BITS, end, halves[1]);
         VBytes<32> stream;
         JoinLanes<32>(halves, stream);
-        VWords<32> words = VWords<32>(Shuffle(stream, EXPAND<BITS>));
-        packed_words::UnpackInPlace<BITS>(words);
-        row = VBytes<32>(words);
+        UnpackLanes<BITS>(stream, row);
         return;
     }
 #endif
