@@ -18,7 +18,7 @@
 namespace bench {
 namespace {
 
-constexpr int PLANE_COUNTS[] = {1, 2, 3, 4, 5, 6, 7, 8, 24, 32};
+constexpr int PLANE_COUNTS[] = {1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 32};
 
 // One row of a page of the given depth: its plane rows and its host row.
 struct PlaneRow : test::PageFixture {

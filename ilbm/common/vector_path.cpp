@@ -47,12 +47,17 @@ VectorPath FastestVectorPath() {
 bool VectorPathRuns(VectorPath path) { return int(path) <= int(FastestVectorPath()); }
 
 bool KernelTakesPlanes(int32_t planes) {
-    return (planes >= 2 && planes <= 8) || (planes % 8 == 0 && planes > 8 && planes <= 248);
+    return (planes >= 2 && planes < 32) || (planes % 8 == 0 && planes > 8 && planes <= 248);
 }
 
-ILBM_REALIGN_STACK void PlaneBlocksToPixels(VectorPath path, const uint8_t* const* planeRows, int32_t planes,
-                                            size_t column, size_t blocks, uint8_t* pixels) {
-    if (blocks == 0) return;
+namespace {
+
+constexpr size_t BLOCK_PIXELS = 128;
+constexpr size_t BLOCK_COLUMNS = 16;
+constexpr int32_t MAX_PADDED_PLANES = 32;
+
+void ConvertBlocks(VectorPath path, const uint8_t* const* planeRows, int32_t planes, size_t column,
+                   size_t blocks, uint8_t* pixels) {
 #if defined(ILBM_X86_KERNELS)
     if (path == VectorPath::Avx2) return avx2_kernels::PlaneBlocksToPixels(planeRows, planes, column, blocks, pixels);
     if (path == VectorPath::Sse2) return sse2_kernels::PlaneBlocksToPixels(planeRows, planes, column, blocks, pixels);
@@ -61,13 +66,84 @@ ILBM_REALIGN_STACK void PlaneBlocksToPixels(VectorPath path, const uint8_t* cons
     plain_kernels::PlaneBlocksToPixels(planeRows, planes, column, blocks, pixels);
 }
 
-ILBM_REALIGN_STACK void PixelBlocksToPlanes(VectorPath path, const uint8_t* pixels, int32_t planes, size_t column,
-                                            size_t blocks, uint8_t* const* planeRows) {
-    if (blocks == 0) return;
+void ConvertPixels(VectorPath path, const uint8_t* pixels, int32_t planes, size_t column, size_t blocks,
+                   uint8_t* const* planeRows) {
 #if defined(ILBM_X86_KERNELS)
     if (path == VectorPath::Avx2) return avx2_kernels::PixelBlocksToPlanes(pixels, planes, column, blocks, planeRows);
     if (path == VectorPath::Sse2) return sse2_kernels::PixelBlocksToPlanes(pixels, planes, column, blocks, planeRows);
 #endif
     (void)path;
     plain_kernels::PixelBlocksToPlanes(pixels, planes, column, blocks, planeRows);
+}
+
+// Depths from 9 to 31 that are not multiples of 8 go through the next
+// multiple of 8 (the planes above read 0): each block's pixels of `bytes`
+// bytes, first byte highest, against the stream of planes bits per pixel.
+void PackPixelBits(const uint8_t* wide, size_t bytes, int32_t planes, uint8_t* out) {
+    uint64_t held = 0;  // the low `bits` bits are still to be written
+    int bits = 0;
+    for (size_t x = 0; x < BLOCK_PIXELS; ++x) {
+        uint64_t value = 0;
+        for (size_t g = 0; g < bytes; ++g) value = value << 8 | wide[x * bytes + g];
+        held = held << planes | value;
+        for (bits += planes; bits >= 8; bits -= 8) *out++ = uint8_t(held >> (bits - 8));
+    }
+}
+
+void UnpackPixelBits(const uint8_t* in, int32_t planes, size_t bytes, uint8_t* wide) {
+    const uint64_t mask = (uint64_t(1) << planes) - 1;
+    uint64_t held = 0;
+    int bits = 0;
+    for (size_t x = 0; x < BLOCK_PIXELS; ++x) {
+        for (; bits < planes; bits += 8) held = held << 8 | *in++;
+        bits -= planes;
+        const uint64_t value = (held >> bits) & mask;
+        for (size_t g = 0; g < bytes; ++g) wide[x * bytes + g] = uint8_t(value >> (8 * (bytes - 1 - g)));
+    }
+}
+
+bool PaddedDepth(int32_t planes) { return planes > 8 && planes < MAX_PADDED_PLANES && planes % 8 != 0; }
+
+void PaddedPlanesToPixels(VectorPath path, const uint8_t* const* planeRows, int32_t planes, size_t column,
+                          size_t blocks, uint8_t* pixels) {
+    const size_t bytes = size_t(planes) / 8 + 1;
+    const uint8_t zero[BLOCK_COLUMNS] = {};
+    const uint8_t* rows[MAX_PADDED_PLANES];
+    uint8_t wide[BLOCK_PIXELS * MAX_PADDED_PLANES / 8];
+    for (size_t b = 0; b < blocks; ++b) {
+        for (size_t k = 0; k < 8 * bytes; ++k) {
+            rows[k] = int32_t(k) < planes ? planeRows[k] + column + BLOCK_COLUMNS * b : zero;
+        }
+        ConvertBlocks(path, rows, int32_t(8 * bytes), 0, 1, wide);
+        PackPixelBits(wide, bytes, planes, pixels + BLOCK_COLUMNS * size_t(planes) * b);
+    }
+}
+
+void PaddedPixelsToPlanes(VectorPath path, const uint8_t* pixels, int32_t planes, size_t column, size_t blocks,
+                          uint8_t* const* planeRows) {
+    const size_t bytes = size_t(planes) / 8 + 1;
+    uint8_t unused[8][BLOCK_COLUMNS];
+    uint8_t* rows[MAX_PADDED_PLANES];
+    uint8_t wide[BLOCK_PIXELS * MAX_PADDED_PLANES / 8];
+    for (size_t b = 0; b < blocks; ++b) {
+        for (size_t k = 0; k < 8 * bytes; ++k) {
+            rows[k] = int32_t(k) < planes ? planeRows[k] + column + BLOCK_COLUMNS * b : unused[k - size_t(planes)];
+        }
+        UnpackPixelBits(pixels + BLOCK_COLUMNS * size_t(planes) * b, planes, bytes, wide);
+        ConvertPixels(path, wide, int32_t(8 * bytes), 0, 1, rows);
+    }
+}
+
+}  // namespace
+
+ILBM_REALIGN_STACK void PlaneBlocksToPixels(VectorPath path, const uint8_t* const* planeRows, int32_t planes,
+                                            size_t column, size_t blocks, uint8_t* pixels) {
+    if (PaddedDepth(planes)) return PaddedPlanesToPixels(path, planeRows, planes, column, blocks, pixels);
+    ConvertBlocks(path, planeRows, planes, column, blocks, pixels);
+}
+
+ILBM_REALIGN_STACK void PixelBlocksToPlanes(VectorPath path, const uint8_t* pixels, int32_t planes, size_t column,
+                                            size_t blocks, uint8_t* const* planeRows) {
+    if (PaddedDepth(planes)) return PaddedPixelsToPlanes(path, pixels, planes, column, blocks, planeRows);
+    ConvertPixels(path, pixels, planes, column, blocks, planeRows);
 }

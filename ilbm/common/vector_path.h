@@ -12,7 +12,7 @@ enum class VectorPath { Plain, Sse2, Avx2 };
 VectorPath FastestVectorPath();
 bool VectorPathRuns(VectorPath path);
 
-// Depths the kernels take: 2 to 8 planes and whole multiples of 8 up to 248.
+// Depths the kernels take: 2 to 31 planes and whole multiples of 8 up to 248.
 bool KernelTakesPlanes(int32_t planes);
 
 // `blocks` blocks of 16 plane-row bytes (128 pixels) from `column` of each of
