@@ -1,5 +1,8 @@
 #include "ilbm/common/vector_path.h"
 
+#include <bit>
+#include <cstring>
+
 #if defined(__i386__) || defined(__x86_64__)
 #define ILBM_X86_KERNELS 1
 #endif
@@ -76,29 +79,53 @@ void ConvertPixels(VectorPath path, const uint8_t* pixels, int32_t planes, size_
     plain_kernels::PixelBlocksToPlanes(pixels, planes, column, blocks, planeRows);
 }
 
+uint32_t LoadBig32(const uint8_t* bytes) {
+    uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+    return word;
+}
+
+void StoreBig32(uint32_t word, uint8_t* bytes) {
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+    std::memcpy(bytes, &word, sizeof word);
+}
+
 // Depths from 9 to 31 that are not multiples of 8 go through the next
-// multiple of 8 (the planes above read 0): each block's pixels of `bytes`
+// multiple of 8 (the planes above read 0): each block's pixels of BYTES
 // bytes, first byte highest, against the stream of planes bits per pixel.
-void PackPixelBits(const uint8_t* wide, size_t bytes, int32_t planes, uint8_t* out) {
+// A block's stream is 4 × planes whole 32-bit words. The pixels are read and
+// written as 4-byte words, so the buffer has a byte to spare after them.
+template <size_t BYTES>
+void PackPixelBits(const uint8_t* wide, int32_t planes, uint8_t* out) {
     uint64_t held = 0;  // the low `bits` bits are still to be written
     int bits = 0;
     for (size_t x = 0; x < BLOCK_PIXELS; ++x) {
-        uint64_t value = 0;
-        for (size_t g = 0; g < bytes; ++g) value = value << 8 | wide[x * bytes + g];
+        const uint64_t value = LoadBig32(wide + x * BYTES) >> (32 - 8 * BYTES);
         held = held << planes | value;
-        for (bits += planes; bits >= 8; bits -= 8) *out++ = uint8_t(held >> (bits - 8));
+        bits += planes;
+        if (bits >= 32) {
+            bits -= 32;
+            StoreBig32(uint32_t(held >> bits), out);
+            out += 4;
+        }
     }
 }
 
-void UnpackPixelBits(const uint8_t* in, int32_t planes, size_t bytes, uint8_t* wide) {
+template <size_t BYTES>
+void UnpackPixelBits(const uint8_t* in, int32_t planes, uint8_t* wide) {
     const uint64_t mask = (uint64_t(1) << planes) - 1;
     uint64_t held = 0;
     int bits = 0;
     for (size_t x = 0; x < BLOCK_PIXELS; ++x) {
-        for (; bits < planes; bits += 8) held = held << 8 | *in++;
+        if (bits < planes) {
+            held = held << 32 | LoadBig32(in);
+            in += 4;
+            bits += 32;
+        }
         bits -= planes;
-        const uint64_t value = (held >> bits) & mask;
-        for (size_t g = 0; g < bytes; ++g) wide[x * bytes + g] = uint8_t(value >> (8 * (bytes - 1 - g)));
+        const uint32_t value = uint32_t((held >> bits) & mask);
+        StoreBig32(value << (32 - 8 * BYTES), wide + x * BYTES);
     }
 }
 
@@ -109,13 +136,16 @@ void PaddedPlanesToPixels(VectorPath path, const uint8_t* const* planeRows, int3
     const size_t bytes = size_t(planes) / 8 + 1;
     const uint8_t zero[BLOCK_COLUMNS] = {};
     const uint8_t* rows[MAX_PADDED_PLANES];
-    uint8_t wide[BLOCK_PIXELS * MAX_PADDED_PLANES / 8];
+    uint8_t wide[BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + 1];
     for (size_t b = 0; b < blocks; ++b) {
         for (size_t k = 0; k < 8 * bytes; ++k) {
             rows[k] = int32_t(k) < planes ? planeRows[k] + column + BLOCK_COLUMNS * b : zero;
         }
         ConvertBlocks(path, rows, int32_t(8 * bytes), 0, 1, wide);
-        PackPixelBits(wide, bytes, planes, pixels + BLOCK_COLUMNS * size_t(planes) * b);
+        uint8_t* out = pixels + BLOCK_COLUMNS * size_t(planes) * b;
+        if (bytes == 2) PackPixelBits<2>(wide, planes, out);
+        else if (bytes == 3) PackPixelBits<3>(wide, planes, out);
+        else PackPixelBits<4>(wide, planes, out);
     }
 }
 
@@ -124,12 +154,15 @@ void PaddedPixelsToPlanes(VectorPath path, const uint8_t* pixels, int32_t planes
     const size_t bytes = size_t(planes) / 8 + 1;
     uint8_t unused[8][BLOCK_COLUMNS];
     uint8_t* rows[MAX_PADDED_PLANES];
-    uint8_t wide[BLOCK_PIXELS * MAX_PADDED_PLANES / 8];
+    uint8_t wide[BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + 1];
     for (size_t b = 0; b < blocks; ++b) {
         for (size_t k = 0; k < 8 * bytes; ++k) {
             rows[k] = int32_t(k) < planes ? planeRows[k] + column + BLOCK_COLUMNS * b : unused[k - size_t(planes)];
         }
-        UnpackPixelBits(pixels + BLOCK_COLUMNS * size_t(planes) * b, planes, bytes, wide);
+        const uint8_t* in = pixels + BLOCK_COLUMNS * size_t(planes) * b;
+        if (bytes == 2) UnpackPixelBits<2>(in, planes, wide);
+        else if (bytes == 3) UnpackPixelBits<3>(in, planes, wide);
+        else UnpackPixelBits<4>(in, planes, wide);
         ConvertPixels(path, wide, int32_t(8 * bytes), 0, 1, rows);
     }
 }
