@@ -1,10 +1,12 @@
 // ByteRun1 on one 8-plane row of 4096 pixels (4096 bytes): flat, photo-like
-// and noisy. Encode and Decode are the pure coders; Pack and Unpack add the
-// file: a write per row, or a read-ahead and a seek back per row.
+// and noisy, and the differing rows of a photo-like page. Encode and Decode are
+// the pure coders; Pack and Unpack add the file: a write per row, or a
+// read-ahead and a seek back per row.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/bench_rows.h"
 #include "bench/registry.h"
@@ -80,6 +82,25 @@ void DecodeRow(benchmark::State& state, const std::shared_ptr<CodedRow>& c) {
     Finish(state, *c);
 }
 
+// Rows that differ, as a page's rows do: the branches of the decoder cannot
+// learn one row's groups by heart.
+struct CodedPage {
+    std::vector<std::shared_ptr<CodedRow>> rows;
+};
+
+void DecodePageRows(benchmark::State& state, const std::shared_ptr<CodedPage>& page) {
+    size_t next = 0;
+    for (auto _ : state) {
+        CodedRow& c = *page->rows[next];
+        next = next + 1 == page->rows.size() ? 0 : next + 1;
+        size_t consumed = 0;
+        benchmark::DoNotOptimize(
+            DecodeByteRun1(c.encoded.data(), c.encoded.size(), c.output.data(), c.row.size(), &consumed));
+        benchmark::ClobberMemory();
+    }
+    Finish(state, *page->rows[0]);
+}
+
 int32_t OpenForWriting(const std::string& path) {
     return KernelOpen(path.c_str(), KERNEL_OPEN_READ_WRITE | KERNEL_OPEN_CREATE | KERNEL_OPEN_TRUNCATE |
                                         KERNEL_OPEN_BINARY, KERNEL_PERMISSION_WRITE);
@@ -142,6 +163,14 @@ void RegisterByteRun1(MemcpyBaselines& baselines, const BenchFolder& folder) {
         benchmark::RegisterBenchmark(("DecodeByteRun1" + suffix).c_str(), DecodeRow, c);
         benchmark::RegisterBenchmark(("UnpackByteRun1Row" + suffix).c_str(), UnpackRow, c);
     }
+    // Every 16th row of a page, so that neighbouring rows differ too.
+    constexpr int32_t PAGE_ROWS = 64;
+    const PhotoPicture page(ROW_PIXELS, PAGE_ROWS * 16);
+    auto pageRows = std::make_shared<CodedPage>();
+    for (int32_t y = 0; y < PAGE_ROWS; ++y) {
+        pageRows->rows.push_back(MakeRow("photo-page", EightPlaneRows(page.Row(y * 16, 1)), folder));
+    }
+    benchmark::RegisterBenchmark("DecodeByteRun1/photo-page", DecodePageRows, pageRows);
     baselines.Need(bytes);
 }
 

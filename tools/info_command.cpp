@@ -64,24 +64,15 @@ int RunInfo(const Words& words) {
 
     std::optional<FilterModule> module;
     if (!options.chunks) module.emplace();
-    int status = EXIT_OK;
-    bool first = true;
-    for (const std::string& path : line.Positional()) {
+    return ForEachFile(line.Positional(), [&](const std::string& path, bool first) {
         if (!first && !options.json) std::cout << "\n";
-        first = false;
-        try {
-            if (options.chunks) {
-                ListChunks(path, options);
-            } else {
-                DescribeOne(*module, path, options);
-            }
-        } catch (const Failure& failure) {
-            std::cout.flush();
-            std::cerr << "ilbm: " << failure.what() << "\n";
-            status = EXIT_FAILED;
+        if (options.chunks) {
+            ListChunks(path, options);
+        } else {
+            DescribeOne(*module, path, options);
         }
-    }
-    return status;
+        return true;
+    });
 }
 
 }  // namespace tool

@@ -92,17 +92,9 @@ int RunPages(const Words& words) {
     if (line.Positional().empty()) throw UsageError("missing FILE");
     const bool json = line.Has("--json");
     const FilterModule module;
-    int status = EXIT_OK;
-    for (const std::string& path : line.Positional()) {
-        try {
-            if (!ListPages(module, path, json, line.Has("--strict"))) status = EXIT_FAILED;
-        } catch (const Failure& failure) {
-            std::cout.flush();
-            std::cerr << "ilbm: " << failure.what() << "\n";
-            status = EXIT_FAILED;
-        }
-    }
-    return status;
+    return ForEachFile(line.Positional(), [&](const std::string& path, bool) {
+        return ListPages(module, path, json, line.Has("--strict"));
+    });
 }
 
 }  // namespace tool

@@ -1,8 +1,10 @@
 // The two ways a command fails: a usage error (exit 2) and a failed operation (exit 1).
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tool {
 
@@ -21,5 +23,10 @@ class Failure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Runs one step per file; a failure of one file is reported on stderr and the rest still
+// run. Answers EXIT_FAILED when any step failed or answered false.
+int ForEachFile(const std::vector<std::string>& paths,
+                const std::function<bool(const std::string& path, bool first)>& step);
 
 }  // namespace tool

@@ -98,6 +98,8 @@ int32_t UnpackByteRun1Row(const FormatInfo* info, int32_t handle, uint8_t* desti
 // Decodes ByteRun1 groups from input (inputBytes long) until length bytes are
 // produced. consumed receives the input position reached: after the last group
 // on success, at the failing group's header on failure. Answers 1, -9 or -37.
+// Nothing is written from length on; on failure the bytes after those produced
+// may have been written.
 int32_t DecodeByteRun1(const uint8_t* input, size_t inputBytes, uint8_t* destination,
                        size_t length, size_t* consumed);
 

@@ -57,12 +57,54 @@ void FillGroup(uint8_t* to, uint8_t value, size_t count) {
     }
 }
 
+// A group reads at most 129 input bytes (a header and 128 literal bytes) and
+// writes at most 128. While that much is left of both, a group needs no limit
+// checks and may move whole 16-byte chunks, past its own end.
+constexpr size_t MAX_GROUP_INPUT = 129;
+constexpr size_t MAX_GROUP_OUTPUT = 128;
+constexpr size_t CHUNK = 16;
+
+// Decodes groups from input + p to destination + produced while a whole group
+// fits in what is left of both, so that none of them can fail. A group's first
+// 16 bytes, its literal bytes or its run byte repeated, are chosen by a mask;
+// longer groups move further 16-byte chunks. The chunks may write past a
+// group's end, always below length; the following groups overwrite those bytes.
+void DecodeWholeGroups(const uint8_t* input, size_t inputBytes, uint8_t* destination,
+                       size_t length, size_t& p, size_t& produced) {
+    while (inputBytes - p >= MAX_GROUP_INPUT && length - produced >= MAX_GROUP_OUTPUT) {
+        const uint8_t* in = input + p;
+        uint8_t* out = destination + produced;
+        const uint32_t header = in[0];
+        const bool literal = header < 128;
+        const uint64_t keep = uint64_t(0) - uint64_t(literal);
+        const uint64_t fill = in[1] * 0x0101010101010101ull;
+        uint64_t first[2];
+        std::memcpy(first, in + 1, CHUNK);
+        first[0] = (first[0] & keep) | (fill & ~keep);
+        first[1] = (first[1] & keep) | (fill & ~keep);
+        std::memcpy(out, first, CHUNK);
+        const size_t count = literal ? header + 1 : header == 128 ? 0 : 257 - header;
+        if (count > CHUNK) {
+            if (literal) {
+                for (size_t i = CHUNK; i < count; i += CHUNK) std::memcpy(out + i, in + 1 + i, CHUNK);
+            } else {
+                const uint64_t run[2] = {fill, fill};
+                for (size_t i = CHUNK; i < count; i += CHUNK) std::memcpy(out + i, run, CHUNK);
+            }
+        }
+        produced += count;
+        p += literal ? header + 2 : header == 128 ? 1 : 2;  // 0x80 decodes to nothing
+    }
+}
+
 }  // namespace
 
 int32_t DecodeByteRun1(const uint8_t* input, size_t inputBytes, uint8_t* destination,
                        size_t length, size_t* consumed) {
     size_t p = 0;
     size_t produced = 0;
+    DecodeWholeGroups(input, inputBytes, destination, length, p, produced);
+    // The last groups of the row, each checked against both limits.
     int32_t answer = RESULT_OK;
     while (produced < length) {
         if (p >= inputBytes) {

@@ -85,7 +85,13 @@ Bytes OracleExpandHam(const uint8_t* indexRow, int32_t width, int planes, const 
 }
 
 // ByteRun1 groups decoded one by one; the -9 test of a group before its -37 test.
-int32_t OracleDecode(const Bytes& input, Bytes& destination, size_t length, size_t* consumed) {
+struct OracleDecoding {
+    int32_t answer;
+    size_t consumed;
+    size_t produced;
+};
+
+OracleDecoding OracleDecode(const Bytes& input, Bytes& destination, size_t length) {
     size_t p = 0;
     size_t produced = 0;
     int32_t answer = 1;
@@ -101,8 +107,22 @@ int32_t OracleDecode(const Bytes& input, Bytes& destination, size_t length, size
         produced += count;
         p = last + 1;
     }
-    *consumed = p;
-    return answer;
+    return {answer, p, produced};
+}
+
+// The decoded bytes agree, and nothing was written from length on. A row that
+// fails has no use for its bytes after those its groups produced: the decoder
+// may have written there, below length.
+testing::AssertionResult DecodedLikeOracle(const Bytes& output, const Bytes& expected,
+                                           const OracleDecoding& oracle, size_t length) {
+    const size_t compared = oracle.answer == 1 ? length : oracle.produced;
+    if (!std::equal(expected.begin(), expected.begin() + long(compared), output.begin())) {
+        return testing::AssertionFailure() << "other bytes in the first " << compared;
+    }
+    if (!std::equal(expected.begin() + long(length), expected.end(), output.begin() + long(length))) {
+        return testing::AssertionFailure() << "wrote at or after length " << length;
+    }
+    return testing::AssertionSuccess();
 }
 
 // A valid ByteRun1 stream for row with randomly chosen group lengths, runs
@@ -263,15 +283,14 @@ TEST(DecodeByteRun1Oracle, RandomStreamsDecodeLikeGroupByGroupDecoding) {
     for (int round = 0; round < 20000; ++round) {
         const DecodeCase c = RandomDecodeCase(rng);
         Bytes expected(c.length + GUARD_BYTES, GUARD);
-        size_t expectedConsumed = 0;
-        const int32_t expectedAnswer = OracleDecode(c.input, expected, c.length, &expectedConsumed);
+        const OracleDecoding oracle = OracleDecode(c.input, expected, c.length);
 
         Bytes output(c.length + GUARD_BYTES, GUARD);
         size_t consumed = ~size_t(0);
         const int32_t answer = DecodeByteRun1(c.input.data(), c.input.size(), output.data(), c.length, &consumed);
-        ASSERT_EQ(answer, expectedAnswer) << "round " << round;
-        ASSERT_EQ(consumed, expectedConsumed) << "round " << round;
-        ASSERT_EQ(output, expected) << "round " << round;
+        ASSERT_EQ(answer, oracle.answer) << "round " << round;
+        ASSERT_EQ(consumed, oracle.consumed) << "round " << round;
+        ASSERT_TRUE(DecodedLikeOracle(output, expected, oracle, c.length)) << "round " << round;
     }
 }
 
@@ -319,17 +338,16 @@ TEST(UnpackByteRun1RowOracle, ConsecutiveRowsLeaveThePositionAfterTheirLastGroup
                 const Bytes window(file.begin() + long(position),
                                    file.begin() + long(std::min(file.size(), position + readAhead)));
                 Bytes expected(rowBytes + GUARD_BYTES, GUARD);
-                size_t consumed = 0;
-                int32_t expectedAnswer = OracleDecode(window, expected, rowBytes, &consumed);
-                if (rowBytes > 0 && window.empty()) expectedAnswer = -15;
+                const OracleDecoding oracle = OracleDecode(window, expected, rowBytes);
+                const int32_t expectedAnswer = rowBytes > 0 && window.empty() ? -15 : oracle.answer;
 
                 Bytes output(rowBytes + GUARD_BYTES, GUARD);
                 const int32_t answer = UnpackByteRun1Row(&page.info, handle, output.data(), int32_t(rowBytes));
                 SCOPED_TRACE(testing::Message() << "planes " << shape.planes << ", width " << shape.width
                                                 << ", variant " << variant << ", row " << row);
                 ASSERT_EQ(answer, expectedAnswer);
-                ASSERT_EQ(output, expected);
-                if (!window.empty()) position += consumed;
+                ASSERT_TRUE(DecodedLikeOracle(output, expected, oracle, rowBytes));
+                if (!window.empty()) position += oracle.consumed;
                 ASSERT_EQ(KernelSeek(handle, 0, KERNEL_SEEK_CURRENT), int32_t(position));
                 if (answer != 1) break;
             }
