@@ -1,4 +1,5 @@
-// PlanesToPixels and PixelsToPlanes on one row of 4096 pixels.
+// PlanesToPixels and PixelsToPlanes on one row of 4096 pixels at every depth
+// from 1 to 8 planes, 24 and 32, and HAM6/HAM8 expansion of such a row.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -17,7 +18,7 @@
 namespace bench {
 namespace {
 
-constexpr int PLANE_COUNTS[] = {1, 4, 5, 8, 24};
+constexpr int PLANE_COUNTS[] = {1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 32};
 
 // One row of a page of the given depth: its plane rows and its host row.
 struct PlaneRow : test::PageFixture {
@@ -56,6 +57,32 @@ void PixelsToPlanesRow(benchmark::State& state, const std::shared_ptr<PlaneRow>&
     Finish(state, size_t(row->info.stride));
 }
 
+// A HAM row of noise codes, expanded into 3-byte pixels through the pixel
+// pointers as the row reading does; the base colours are noise too.
+struct HamRow : test::PageFixture {
+    Bytes codes;
+    Bytes palette;
+    Bytes pixels;
+    std::vector<uint8_t*> pixelPointers;
+
+    explicit HamRow(int planes) : PageFixture({.width = ROW_PIXELS, .planes = planes, .ham = true}) {
+        codes = NoiseBytes(size_t(HostStride(planes, ROW_PIXELS)), uint32_t(planes) + 200);
+        palette = NoiseBytes(size_t(1) << (planes - 2) << 2, uint32_t(planes) + 300);
+        state.hamPalette = palette.data();
+        state.hamPaletteEntries = uint32_t(palette.size() / 4);
+        pixels.resize(size_t(ROW_PIXELS) * 3);
+        for (int32_t x = 0; x < ROW_PIXELS; ++x) pixelPointers.push_back(pixels.data() + 3 * x);
+    }
+};
+
+void ExpandHamRowBench(benchmark::State& state, const std::shared_ptr<HamRow>& row) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ExpandHamRow(&row->info, row->codes.data(), row->pixelPointers.data()));
+        benchmark::ClobberMemory();
+    }
+    Finish(state, row->pixels.size());
+}
+
 }  // namespace
 
 void RegisterPlaneConversion(MemcpyBaselines& baselines) {
@@ -65,6 +92,11 @@ void RegisterPlaneConversion(MemcpyBaselines& baselines) {
         benchmark::RegisterBenchmark(("PlanesToPixels" + suffix).c_str(), PlanesToPixelsRow, row);
         benchmark::RegisterBenchmark(("PixelsToPlanes" + suffix).c_str(), PixelsToPlanesRow, row);
         baselines.Need(size_t(row->info.stride));
+    }
+    for (int planes : {6, 8}) {
+        auto row = std::make_shared<HamRow>(planes);
+        benchmark::RegisterBenchmark(("ExpandHamRow/HAM" + std::to_string(planes)).c_str(), ExpandHamRowBench, row);
+        baselines.Need(row->pixels.size());
     }
 }
 

@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr VectorPath VECTOR_PATHS[] = {VectorPath::Plain, VectorPath::Sse2, VectorPath::Avx2};
+
 using fuzz::Require;
 
 constexpr int32_t MAX_WIDTH = 2048;
@@ -167,13 +169,16 @@ void CheckPixels(RowPage& page, ExactBuffer& encoded, const Geometry& g, const u
                  size_t n) {
     std::vector<uint8_t*> planeRows = PlaneRows(encoded.data(), page);
     const size_t length = g.ham ? size_t(HostStride(8, g.width)) : size_t(page.info.stride);
-    ExactBuffer output(length);
-    PlanesToPixels(&page.info, output.data(), int32_t(length), planeRows.data());
-    for (int32_t x = 0; x < g.width; ++x) {
-        Require(PackedPixel(output.data(), x, g.planes) == ReferencePixel(page, planeRows.data(), x),
-                "PlanesToPixels gives another pixel");
+    for (VectorPath path : VECTOR_PATHS) {
+        if (!VectorPathRuns(path)) continue;
+        ExactBuffer output(length);
+        PlanesToPixelsOn(path, &page.info, output.data(), int32_t(length), planeRows.data());
+        for (int32_t x = 0; x < g.width; ++x) {
+            Require(PackedPixel(output.data(), x, g.planes) == ReferencePixel(page, planeRows.data(), x),
+                    "PlanesToPixels gives another pixel");
+        }
+        if (g.ham && path == FastestVectorPath()) ExpandHam(page, output, g, in, n);
     }
-    if (g.ham) ExpandHam(page, output, g, in, n);
 }
 
 void FuzzDecompression(const Geometry& g, const uint8_t* in, size_t n) {
@@ -212,7 +217,7 @@ void FuzzCompression(const uint8_t* row, size_t n) {
             "PackByteRun1Row writes other bytes than EncodeByteRun1 makes");
 }
 
-// A host row spread over bit-planes and gathered again keeps every pixel.
+// A host row spread over bit-planes and gathered again keeps every pixel, on every vector path.
 void FuzzPlanes(const Geometry& g, const uint8_t* in, size_t n) {
     const int32_t bits = g.planes % 9 == 0 ? 24 : g.planes % 9;
     Geometry planar = g;
@@ -222,14 +227,17 @@ void FuzzPlanes(const Geometry& g, const uint8_t* in, size_t n) {
     RowPage page(planar);
     ExactBuffer hostRow(size_t(page.info.stride));
     for (size_t i = 0; i < hostRow.size && n > 0; ++i) hostRow.data()[i] = in[i % n];
-    ExactBuffer encoded(size_t(page.info.encodedRowBytes));
-    std::vector<uint8_t*> planeRows = PlaneRows(encoded.data(), page);
-    PixelsToPlanes(&page.info, hostRow.data(), page.info.stride, planeRows.data());
-    ExactBuffer back(size_t(page.info.stride));
-    PlanesToPixels(&page.info, back.data(), page.info.stride, planeRows.data());
-    for (int32_t x = 0; x < g.width; ++x) {
-        Require(PackedPixel(back.data(), x, bits) == PackedPixel(hostRow.data(), x, bits),
-                "a pixel changes on its way through the bit-planes");
+    for (VectorPath path : VECTOR_PATHS) {
+        if (!VectorPathRuns(path)) continue;
+        ExactBuffer encoded(size_t(page.info.encodedRowBytes));
+        std::vector<uint8_t*> planeRows = PlaneRows(encoded.data(), page);
+        PixelsToPlanesOn(path, &page.info, hostRow.data(), page.info.stride, planeRows.data());
+        ExactBuffer back(size_t(page.info.stride));
+        PlanesToPixelsOn(path, &page.info, back.data(), page.info.stride, planeRows.data());
+        for (int32_t x = 0; x < g.width; ++x) {
+            Require(PackedPixel(back.data(), x, bits) == PackedPixel(hostRow.data(), x, bits),
+                    "a pixel changes on its way through the bit-planes");
+        }
     }
 }
 

@@ -23,25 +23,37 @@ inline void StoreLittle(uint64_t word, uint8_t* bytes) {
 }
 
 // Pixel r's value in byte r (from the least significant byte) → the stream of
-// the 8 values in the low 8 × BITS bits, pixel 0 highest.
-template <int BITS>
-inline uint64_t Pack(uint64_t x) {
+// the 8 values in the low 8 × BITS bits, pixel 0 highest; in place, on a
+// 64-bit word or on every word of a vector (which is passed by reference only).
+template <int BITS, typename W>
+inline void PackInPlace(W& x) {
     constexpr uint64_t BYTES = 0x00FF00FF00FF00FFull;
     constexpr uint64_t PAIRS = 0x0000FFFF0000FFFFull;
     x = ((x & BYTES) << BITS) | ((x >> 8) & BYTES);
     x = ((x & PAIRS) << (2 * BITS)) | ((x >> 16) & PAIRS);
-    return ((x & 0xFFFFFFFFull) << (4 * BITS)) | (x >> 32);
+    x = ((x & 0xFFFFFFFFull) << (4 * BITS)) | (x >> 32);
 }
 
-// The inverse of Pack.
-template <int BITS>
-inline uint64_t Unpack(uint64_t w) {
+// The inverse of PackInPlace.
+template <int BITS, typename W>
+inline void UnpackInPlace(W& w) {
     constexpr uint64_t QUAD = (uint64_t(1) << (4 * BITS)) - 1;
     constexpr uint64_t PAIR = ((uint64_t(1) << (2 * BITS)) - 1) * 0x0000000100000001ull;
     constexpr uint64_t ONE = ((uint64_t(1) << BITS) - 1) * 0x0001000100010001ull;
     w = ((w >> (4 * BITS)) & QUAD) | ((w & QUAD) << 32);
     w = ((w >> (2 * BITS)) & PAIR) | ((w & PAIR) << 16);
-    return ((w >> BITS) & ONE) | ((w & ONE) << 8);
+    w = ((w >> BITS) & ONE) | ((w & ONE) << 8);
+}
+
+template <int BITS>
+inline uint64_t Pack(uint64_t x) {
+    PackInPlace<BITS>(x);
+    return x;
+}
+template <int BITS>
+inline uint64_t Unpack(uint64_t w) {
+    UnpackInPlace<BITS>(w);
+    return w;
 }
 
 // BITS bytes of a stream, most significant first, as the low 8 × BITS bits of
@@ -60,38 +72,6 @@ template <int BITS>
 inline void StoreStream(uint64_t w, uint8_t* bytes, bool room) {
     if (room) return StoreLittle(__builtin_bswap64(w << (64 - 8 * BITS)), bytes);
     for (int i = 0; i < BITS; ++i) bytes[i] = uint8_t(w >> (8 * (BITS - 1 - i)));
-}
-
-// Vector steps for 2 and 4 bits per value (little-endian targets; the word
-// functions above elsewhere). Each joins neighbouring values in pairs: byte j
-// of the result is (byte 2j << SHIFT) | byte 2j + 1 of the 32 bytes of a then b.
-typedef uint8_t Bytes16 __attribute__((vector_size(16)));
-typedef uint16_t Halves8 __attribute__((vector_size(16)));
-
-inline constexpr bool VECTOR_PAIRS = std::endian::native == std::endian::little;
-
-template <int SHIFT>
-inline void JoinPairs(const Bytes16& a, const Bytes16& b, Bytes16& out) {
-    // In each 16-bit lane the first value is the low byte.
-    const Halves8 x = Halves8(a);
-    const Halves8 y = Halves8(b);
-    constexpr uint16_t LOW_BYTE = 0xFF;
-    const Bytes16 joinedA = Bytes16(((x << SHIFT) | (x >> 8)) & LOW_BYTE);
-    const Bytes16 joinedB = Bytes16(((y << SHIFT) | (y >> 8)) & LOW_BYTE);
-    out = __builtin_shufflevector(joinedA, joinedB, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26,
-                                  28, 30);
-}
-
-// The inverse: every byte of in (values of 2 × SHIFT bits) to its two values.
-template <int SHIFT>
-inline void SplitPairs(const Bytes16& in, Bytes16& low, Bytes16& high) {
-    constexpr uint16_t MASK = (1u << SHIFT) - 1;
-    constexpr uint16_t HIGH_MASK = uint16_t(MASK << 8);
-    const Halves8 x = Halves8(__builtin_shufflevector(in, in, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
-    const Halves8 y = Halves8(__builtin_shufflevector(in, in, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14,
-                                                      14, 15, 15));
-    low = Bytes16(((x >> SHIFT) & MASK) | (x & HIGH_MASK));
-    high = Bytes16(((y >> SHIFT) & MASK) | (y & HIGH_MASK));
 }
 
 }  // namespace

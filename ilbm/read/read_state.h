@@ -8,6 +8,7 @@
 #include "frame/format_info.h"
 #include "ilbm/common/cat_members.h"
 #include "ilbm/common/ilbm_layout.h"
+#include "ilbm/common/vector_path.h"
 
 struct IlbmReadState {
     uint8_t bmhd[BMHD_BYTES];      // the BMHD data as stored; w and h stay big-endian
@@ -106,5 +107,8 @@ int32_t DecodeByteRun1(const uint8_t* input, size_t inputBytes, uint8_t* destina
 
 void PlanesToPixels(const FormatInfo* info, uint8_t* output, int32_t length,
                     uint8_t* const* planeRows);
+// The same on a given vector path (one that VectorPathRuns), for the tests.
+void PlanesToPixelsOn(VectorPath path, const FormatInfo* info, uint8_t* output, int32_t length,
+                      uint8_t* const* planeRows);
 uint8_t ExtractPixelBits(const uint8_t* row, int32_t index, int32_t bits);
 int32_t ExpandHamRow(const FormatInfo* info, const uint8_t* indexRow, uint8_t* const* hamPixels);

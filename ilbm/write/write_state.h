@@ -6,6 +6,7 @@
 
 #include "frame/file_position.h"  // SeekTo
 #include "frame/format_info.h"
+#include "ilbm/common/vector_path.h"
 
 struct IlbmWriteState {
     int32_t formStart;  // offset of the page's "FORM" id
@@ -35,6 +36,9 @@ void ReduceAspectRatio(int32_t& a, int32_t& b);
 
 void PixelsToPlanes(const FormatInfo* info, const uint8_t* source, int32_t length,
                     uint8_t* const* planeRows);
+// The same on a given vector path (one that VectorPathRuns), for the tests.
+void PixelsToPlanesOn(VectorPath path, const FormatInfo* info, const uint8_t* source, int32_t length,
+                      uint8_t* const* planeRows);
 int32_t PackByteRun1Row(int32_t handle, const uint8_t* row, int32_t length);
 
 // Worst-case ByteRun1 output for n input bytes.

@@ -16,6 +16,7 @@
 #include "tests/support/page_fixture.h"
 #include "tests/support/random_rows.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/vector_paths.h"
 
 namespace {
 
@@ -166,12 +167,12 @@ bool GuardsIntact(const Bytes& buffer, size_t from) {
     return std::all_of(buffer.begin() + long(from), buffer.end(), [](uint8_t b) { return b == GUARD; });
 }
 
-testing::AssertionResult ConvertsLikeOracle(const ReadPage& page, std::vector<Bytes>& planes,
+testing::AssertionResult ConvertsLikeOracle(VectorPath path, const ReadPage& page, std::vector<Bytes>& planes,
                                             int32_t length) {
     const Bytes expected = OraclePlanesToPixels(planes, page.info.planeRowBytes, length);
     Bytes output(expected.size() + GUARD_BYTES, GUARD);
     const auto pointers = Pointers(planes);
-    PlanesToPixels(&page.info, output.data(), length, pointers.data());
+    PlanesToPixelsOn(path, &page.info, output.data(), length, pointers.data());
     const bool same = std::equal(expected.begin(), expected.end(), output.begin());
     if (same && GuardsIntact(output, expected.size())) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "planes " << planes.size() << ", width " << page.info.width
@@ -194,24 +195,28 @@ std::vector<int32_t> OutputLengths(Rng& rng, const ReadPage& page, int planes) {
     return lengths;
 }
 
-TEST(PlanesToPixelsOracle, EveryPlaneCountWidthAndCutOffMatchesBitByBitConversion) {
+using PlanesToPixelsOracle = test::OnEachVectorPath;
+
+TEST_P(PlanesToPixelsOracle, EveryPlaneCountWidthAndCutOffMatchesBitByBitConversion) {
     Rng rng(1);
     for (int planes = 0; planes <= 33; ++planes) {
-        for (int32_t width = 0; width <= 300; ++width) {
+        for (int32_t width : test::PlaneOracleWidths()) {
             const ReadPage page(planes, width);
             const size_t rowBytes = size_t(page.info.planeRowBytes);
             // Random bits everywhere, the padding positions beyond the width included.
             std::vector<Bytes> planeRows;
             for (int k = 0; k < planes; ++k) planeRows.push_back(test::RandomBytes(rng, rowBytes));
             for (int32_t length : OutputLengths(rng, page, planes)) {
-                ASSERT_TRUE(ConvertsLikeOracle(page, planeRows, length));
+                ASSERT_TRUE(ConvertsLikeOracle(GetParam(), page, planeRows, length));
             }
             // Padding bits all set: no bit beyond the width may be masked off.
             std::vector<Bytes> ones(size_t(planes), Bytes(rowBytes, 0xFF));
-            ASSERT_TRUE(ConvertsLikeOracle(page, ones, page.info.stride));
+            ASSERT_TRUE(ConvertsLikeOracle(GetParam(), page, ones, page.info.stride));
         }
     }
 }
+
+INSTANTIATE_ON_EACH_VECTOR_PATH(PlanesToPixelsOracle);
 
 TEST(ExtractPixelBitsOracle, EveryBitCountAndIndexMatchesBitByBitRead) {
     Rng rng(2);

@@ -16,6 +16,7 @@
 #include "ilbm/write/write_state.h"
 #include "tests/support/write_fixture.h"
 #include "tests/support/random_rows.h"
+#include "tests/support/vector_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -104,7 +105,7 @@ Bytes OracleEncode(const Bytes& row) {
 using WritePage = test::WritePageFixture;
 
 // Plane rows start cleared, as the caller must leave them, and end in guards.
-testing::AssertionResult EncodesLikeOracle(const WritePage& page, const Bytes& source) {
+testing::AssertionResult EncodesLikeOracle(VectorPath path, const WritePage& page, const Bytes& source) {
     const int bits = page.info.bitsPerPixel;
     const size_t rowBytes = size_t(page.info.planeRowBytes);
     std::vector<Bytes> planes(size_t(bits), Bytes(rowBytes + GUARD_BYTES, 0));
@@ -113,7 +114,7 @@ testing::AssertionResult EncodesLikeOracle(const WritePage& page, const Bytes& s
         std::fill(plane.begin() + long(rowBytes), plane.end(), GUARD);
         pointers.push_back(plane.data());
     }
-    PixelsToPlanes(&page.info, source.data(), int32_t(source.size()), pointers.data());
+    PixelsToPlanesOn(path, &page.info, source.data(), int32_t(source.size()), pointers.data());
     const auto expected = OraclePixelsToPlanes(source, bits, page.info.planeRowBytes);
     for (size_t k = 0; k < planes.size(); ++k) {
         Bytes withGuards = expected[k];
@@ -142,19 +143,23 @@ std::vector<size_t> SourceLengths(Rng& rng, const WritePage& page) {
     return lengths;
 }
 
-TEST(PixelsToPlanesOracle, EveryBitDepthWidthAndCutOffMatchesBitByBitConversion) {
+using PixelsToPlanesOracle = test::OnEachVectorPath;
+
+TEST_P(PixelsToPlanesOracle, EveryBitDepthWidthAndCutOffMatchesBitByBitConversion) {
     Rng rng(11);
     for (int bits = 0; bits <= 33; ++bits) {
-        for (int32_t width = 0; width <= 300; ++width) {
+        for (int32_t width : test::PlaneOracleWidths()) {
             const WritePage page(bits, width);
             // Random padding bits after the last pixel, then padding all set.
             for (size_t length : SourceLengths(rng, page)) {
-                ASSERT_TRUE(EncodesLikeOracle(page, test::RandomBytes(rng, length)));
+                ASSERT_TRUE(EncodesLikeOracle(GetParam(), page, test::RandomBytes(rng, length)));
             }
-            ASSERT_TRUE(EncodesLikeOracle(page, Bytes(size_t(page.info.stride), 0xFF)));
+            ASSERT_TRUE(EncodesLikeOracle(GetParam(), page, Bytes(size_t(page.info.stride), 0xFF)));
         }
     }
 }
+
+INSTANTIATE_ON_EACH_VECTOR_PATH(PixelsToPlanesOracle);
 
 // Rows of every length up to 700 and then longer ones, from runs and noise
 // whose lengths sit at the 127/128-byte group limits.

@@ -1,12 +1,17 @@
-#include "ilbm/common/plane_blocks_avx2.h"
+// The plane-row kernels with 32-byte vectors, for x86 processors with AVX2:
+// two blocks per step, and byte shuffles for the packing of depths below 8.
+#include "ilbm/common/vector_path.h"
 
-#if defined(ILBM_AVX2_BLOCKS)
+#if defined(__i386__) || defined(__x86_64__)
 
 // The standard headers first: only this file's own functions get the wider target.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
@@ -15,46 +20,19 @@
 #pragma GCC target("avx2")
 #endif
 
-#include "ilbm/common/bit_matrix.h"
+#define ILBM_KERNEL_SHUFFLES 1
+#include "ilbm/common/plane_kernels.h"
 
 namespace {
 
+using plane_kernels::LaneShuffle;
+using plane_kernels::Shuffle;
 using Pair = bit_matrix::BlockOf<32>;
 constexpr size_t LANE = bit_matrix::BLOCK_COLUMNS;
 
-// Lane 0 of each row belongs to the first block, lane 1 to the second.
-void StoreLanes(const Pair& pair, uint8_t* first, uint8_t* second) {
-    for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
-        const auto& row = pair.row[r];
-        const bit_matrix::Bytes16 low = __builtin_shufflevector(row, row, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
-                                                                11, 12, 13, 14, 15);
-        const bit_matrix::Bytes16 high = __builtin_shufflevector(row, row, 16, 17, 18, 19, 20, 21, 22, 23,
-                                                                 24, 25, 26, 27, 28, 29, 30, 31);
-        std::memcpy(first + r * LANE, &low, LANE);
-        std::memcpy(second + r * LANE, &high, LANE);
-    }
-}
-
-void LoadLanes(const uint8_t* first, const uint8_t* second, Pair& pair) {
-    for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
-        bit_matrix::Bytes16 low, high;
-        std::memcpy(&low, first + r * LANE, LANE);
-        std::memcpy(&high, second + r * LANE, LANE);
-        pair.row[r] = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
-                                              15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
-                                              30, 31);
-    }
-}
-
 using Bytes32 = bit_matrix::Vectors<32>::Bytes;
-typedef char Chars32 __attribute__((vector_size(32)));
 
 constexpr size_t PIXEL3_BLOCK = 3 * bit_matrix::BLOCK_PIXELS;  // bytes of one block's pixels
-
-// Byte indices for a shuffle within each 16-byte lane; -128 gives 0.
-struct LaneShuffle {
-    int8_t index[32];
-};
 
 // Byte BYTE of 16 pixels of 3 bytes, from the CHUNK-th 16 of their 48 bytes.
 constexpr LaneShuffle SplitShuffle(int byte, int chunk) {
@@ -80,12 +58,6 @@ template <int BYTE, int CHUNK>
 constexpr LaneShuffle SPLIT = SplitShuffle(BYTE, CHUNK);
 template <int BYTE, int CHUNK>
 constexpr LaneShuffle JOIN = JoinShuffle(BYTE, CHUNK);
-
-Bytes32 Shuffle(const Bytes32& v, const LaneShuffle& shuffle) {
-    Chars32 index;
-    std::memcpy(&index, shuffle.index, sizeof index);
-    return Bytes32(__builtin_ia32_pshufb256(Chars32(v), index));
-}
 
 // 16 bytes at first in the low lane, 16 at second in the high one, by two
 // whole loads and a blend (no lane crossing); the 16 bytes after first and
@@ -127,49 +99,6 @@ Bytes32 JoinChunk(const Bytes32& a, const Bytes32& b, const Bytes32& c) {
     return Shuffle(a, JOIN<0, CHUNK>) | Shuffle(b, JOIN<1, CHUNK>) | Shuffle(c, JOIN<2, CHUNK>);
 }
 
-}  // namespace
-
-void PlanesToValuesPair(const uint8_t* const planes[8], uint8_t* first, uint8_t* second) {
-    Pair pair;
-    for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
-        if (planes[r] != nullptr) bit_matrix::LoadRow(pair, r, planes[r]);
-        else pair.row[r] = bit_matrix::Vectors<32>::Bytes{};
-    }
-    bit_matrix::PlanesToValues(pair);
-    StoreLanes(pair, first, second);
-}
-
-void EightPlanesToValues(const uint8_t* const planes[8], size_t pairs, uint8_t* values) {
-    for (size_t i = 0; i < pairs; ++i, values += 2 * bit_matrix::BLOCK_PIXELS) {
-        Pair pair;
-        for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) bit_matrix::LoadRow(pair, r, planes[r] + 2 * LANE * i);
-        bit_matrix::PlanesToValues(pair);
-        StoreLanes(pair, values, values + bit_matrix::BLOCK_PIXELS);
-    }
-}
-
-void ValuesPairToPlanes(const uint8_t* first, const uint8_t* second, uint8_t* const planes[8]) {
-    Pair pair;
-    LoadLanes(first, second, pair);
-    bit_matrix::ValuesToPlanes(pair);
-    for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
-        if (planes[r] != nullptr) bit_matrix::StoreRow(pair, r, planes[r]);
-    }
-}
-
-void EightValuesToPlanes(const uint8_t* values, size_t pairs, uint8_t* const planes[8]) {
-    for (size_t i = 0; i < pairs; ++i, values += 2 * bit_matrix::BLOCK_PIXELS) {
-        Pair pair;
-        for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
-            pair.row[r] = LoadLanePair(values + LANE * r, values + bit_matrix::BLOCK_PIXELS + LANE * r);
-        }
-        bit_matrix::ValuesToPlanes(pair);
-        for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
-            bit_matrix::StoreRow(pair, r, planes[r] + 2 * LANE * i);
-        }
-    }
-}
-
 void ThreeBytePixelsToPlanes(const uint8_t* pixels, size_t pairs, uint8_t* const planes[24]) {
     for (size_t i = 0; i < pairs; ++i, pixels += 2 * PIXEL3_BLOCK) {
         uint8_t* rows[24];
@@ -208,12 +137,44 @@ void PlanesToThreeBytePixels(const uint8_t* const planes[24], size_t pairs, uint
     }
 }
 
+}  // namespace
+
+namespace avx2_kernels {
+
+void PlaneBlocksToPixels(const uint8_t* const* planeRows, int32_t planes, size_t column, size_t blocks,
+                         uint8_t* pixels) {
+    if (planes == 24) {
+        const uint8_t* rows[24];
+        for (size_t k = 0; k < 24; ++k) rows[k] = planeRows[k] + column;
+        PlanesToThreeBytePixels(rows, blocks / 2, pixels);
+        if (blocks % 2 == 0) return;
+        column += 16 * (blocks - 1);
+        pixels += 3 * bit_matrix::BLOCK_PIXELS * (blocks - 1);
+        blocks = 1;
+    }
+    plane_kernels::PlanesToPixelBlocks<32>(planeRows, planes, column, blocks, pixels);
+}
+
+void PixelBlocksToPlanes(const uint8_t* pixels, int32_t planes, size_t column, size_t blocks,
+                         uint8_t* const* planeRows) {
+    if (planes == 24) {
+        uint8_t* rows[24];
+        for (size_t k = 0; k < 24; ++k) rows[k] = planeRows[k] + column;
+        ThreeBytePixelsToPlanes(pixels, blocks / 2, rows);
+        if (blocks % 2 == 0) return;
+        column += 16 * (blocks - 1);
+        pixels += 3 * bit_matrix::BLOCK_PIXELS * (blocks - 1);
+        blocks = 1;
+    }
+    plane_kernels::PixelBlocksToPlanes<32>(pixels, planes, column, blocks, planeRows);
+}
+
+}  // namespace avx2_kernels
+
 #if defined(__clang__)
 #pragma clang attribute pop
 #else
 #pragma GCC pop_options
 #endif
-
-bool Avx2BlocksAvailable() { return __builtin_cpu_supports("avx2"); }
 
 #endif

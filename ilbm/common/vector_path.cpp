@@ -1,0 +1,182 @@
+#include "ilbm/common/vector_path.h"
+
+#include <bit>
+#include <cstring>
+
+#if defined(__i386__) || defined(__x86_64__)
+#define ILBM_X86_KERNELS 1
+#endif
+
+// One namespace per path, each in its own file (plane_kernels_*.cpp).
+#define DECLARE_KERNELS(space)                                                                       \
+    namespace space {                                                                                \
+    void PlaneBlocksToPixels(const uint8_t* const* planeRows, int32_t planes, size_t column,         \
+                             size_t blocks, uint8_t* pixels);                                        \
+    void PixelBlocksToPlanes(const uint8_t* pixels, int32_t planes, size_t column, size_t blocks,    \
+                             uint8_t* const* planeRows);                                             \
+    }
+DECLARE_KERNELS(plain_kernels)
+#if defined(ILBM_X86_KERNELS)
+DECLARE_KERNELS(sse2_kernels)
+DECLARE_KERNELS(avx2_kernels)
+#endif
+
+// On 32-bit x86 a host may call with the stack aligned to 4 bytes only; the
+// vector paths realign it on entry.
+#if defined(__i386__)
+#define ILBM_REALIGN_STACK __attribute__((force_align_arg_pointer))
+#else
+#define ILBM_REALIGN_STACK
+#endif
+
+namespace {
+
+VectorPath DetectVectorPath() {
+#if defined(ILBM_X86_KERNELS)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return VectorPath::Avx2;
+    if (__builtin_cpu_supports("sse2")) return VectorPath::Sse2;
+#endif
+    return VectorPath::Plain;
+}
+
+}  // namespace
+
+VectorPath FastestVectorPath() {
+    static const VectorPath fastest = DetectVectorPath();
+    return fastest;
+}
+
+bool VectorPathRuns(VectorPath path) { return int(path) <= int(FastestVectorPath()); }
+
+bool KernelTakesPlanes(int32_t planes) {
+    return (planes >= 2 && planes < 32) || (planes % 8 == 0 && planes > 8 && planes <= 248);
+}
+
+namespace {
+
+constexpr size_t BLOCK_PIXELS = 128;
+constexpr size_t BLOCK_COLUMNS = 16;
+constexpr int32_t MAX_PADDED_PLANES = 32;
+
+void ConvertBlocks(VectorPath path, const uint8_t* const* planeRows, int32_t planes, size_t column,
+                   size_t blocks, uint8_t* pixels) {
+#if defined(ILBM_X86_KERNELS)
+    if (path == VectorPath::Avx2) return avx2_kernels::PlaneBlocksToPixels(planeRows, planes, column, blocks, pixels);
+    if (path == VectorPath::Sse2) return sse2_kernels::PlaneBlocksToPixels(planeRows, planes, column, blocks, pixels);
+#endif
+    (void)path;
+    plain_kernels::PlaneBlocksToPixels(planeRows, planes, column, blocks, pixels);
+}
+
+void ConvertPixels(VectorPath path, const uint8_t* pixels, int32_t planes, size_t column, size_t blocks,
+                   uint8_t* const* planeRows) {
+#if defined(ILBM_X86_KERNELS)
+    if (path == VectorPath::Avx2) return avx2_kernels::PixelBlocksToPlanes(pixels, planes, column, blocks, planeRows);
+    if (path == VectorPath::Sse2) return sse2_kernels::PixelBlocksToPlanes(pixels, planes, column, blocks, planeRows);
+#endif
+    (void)path;
+    plain_kernels::PixelBlocksToPlanes(pixels, planes, column, blocks, planeRows);
+}
+
+uint32_t LoadBig32(const uint8_t* bytes) {
+    uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+    return word;
+}
+
+void StoreBig32(uint32_t word, uint8_t* bytes) {
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+    std::memcpy(bytes, &word, sizeof word);
+}
+
+// Depths from 9 to 31 that are not multiples of 8 go through the next
+// multiple of 8 (the planes above read 0): each block's pixels of BYTES
+// bytes, first byte highest, against the stream of planes bits per pixel.
+// A block's stream is 4 × planes whole 32-bit words. The pixels are read and
+// written as 4-byte words, so the buffer has a byte to spare after them.
+template <size_t BYTES>
+void PackPixelBits(const uint8_t* wide, int32_t planes, uint8_t* out) {
+    uint64_t held = 0;  // the low `bits` bits are still to be written
+    int bits = 0;
+    for (size_t x = 0; x < BLOCK_PIXELS; ++x) {
+        const uint64_t value = LoadBig32(wide + x * BYTES) >> (32 - 8 * BYTES);
+        held = held << planes | value;
+        bits += planes;
+        if (bits >= 32) {
+            bits -= 32;
+            StoreBig32(uint32_t(held >> bits), out);
+            out += 4;
+        }
+    }
+}
+
+template <size_t BYTES>
+void UnpackPixelBits(const uint8_t* in, int32_t planes, uint8_t* wide) {
+    const uint64_t mask = (uint64_t(1) << planes) - 1;
+    uint64_t held = 0;
+    int bits = 0;
+    for (size_t x = 0; x < BLOCK_PIXELS; ++x) {
+        if (bits < planes) {
+            held = held << 32 | LoadBig32(in);
+            in += 4;
+            bits += 32;
+        }
+        bits -= planes;
+        const uint32_t value = uint32_t((held >> bits) & mask);
+        StoreBig32(value << (32 - 8 * BYTES), wide + x * BYTES);
+    }
+}
+
+bool PaddedDepth(int32_t planes) { return planes > 8 && planes < MAX_PADDED_PLANES && planes % 8 != 0; }
+
+void PaddedPlanesToPixels(VectorPath path, const uint8_t* const* planeRows, int32_t planes, size_t column,
+                          size_t blocks, uint8_t* pixels) {
+    const size_t bytes = size_t(planes) / 8 + 1;
+    const uint8_t zero[BLOCK_COLUMNS] = {};
+    const uint8_t* rows[MAX_PADDED_PLANES];
+    uint8_t wide[BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + 1];
+    for (size_t b = 0; b < blocks; ++b) {
+        for (size_t k = 0; k < 8 * bytes; ++k) {
+            rows[k] = int32_t(k) < planes ? planeRows[k] + column + BLOCK_COLUMNS * b : zero;
+        }
+        ConvertBlocks(path, rows, int32_t(8 * bytes), 0, 1, wide);
+        uint8_t* out = pixels + BLOCK_COLUMNS * size_t(planes) * b;
+        if (bytes == 2) PackPixelBits<2>(wide, planes, out);
+        else if (bytes == 3) PackPixelBits<3>(wide, planes, out);
+        else PackPixelBits<4>(wide, planes, out);
+    }
+}
+
+void PaddedPixelsToPlanes(VectorPath path, const uint8_t* pixels, int32_t planes, size_t column, size_t blocks,
+                          uint8_t* const* planeRows) {
+    const size_t bytes = size_t(planes) / 8 + 1;
+    uint8_t unused[8][BLOCK_COLUMNS];
+    uint8_t* rows[MAX_PADDED_PLANES];
+    uint8_t wide[BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + 1];
+    for (size_t b = 0; b < blocks; ++b) {
+        for (size_t k = 0; k < 8 * bytes; ++k) {
+            rows[k] = int32_t(k) < planes ? planeRows[k] + column + BLOCK_COLUMNS * b : unused[k - size_t(planes)];
+        }
+        const uint8_t* in = pixels + BLOCK_COLUMNS * size_t(planes) * b;
+        if (bytes == 2) UnpackPixelBits<2>(in, planes, wide);
+        else if (bytes == 3) UnpackPixelBits<3>(in, planes, wide);
+        else UnpackPixelBits<4>(in, planes, wide);
+        ConvertPixels(path, wide, int32_t(8 * bytes), 0, 1, rows);
+    }
+}
+
+}  // namespace
+
+ILBM_REALIGN_STACK void PlaneBlocksToPixels(VectorPath path, const uint8_t* const* planeRows, int32_t planes,
+                                            size_t column, size_t blocks, uint8_t* pixels) {
+    if (PaddedDepth(planes)) return PaddedPlanesToPixels(path, planeRows, planes, column, blocks, pixels);
+    ConvertBlocks(path, planeRows, planes, column, blocks, pixels);
+}
+
+ILBM_REALIGN_STACK void PixelBlocksToPlanes(VectorPath path, const uint8_t* pixels, int32_t planes, size_t column,
+                                            size_t blocks, uint8_t* const* planeRows) {
+    if (PaddedDepth(planes)) return PaddedPixelsToPlanes(path, pixels, planes, column, blocks, planeRows);
+    ConvertPixels(path, pixels, planes, column, blocks, planeRows);
+}
