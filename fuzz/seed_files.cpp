@@ -17,7 +17,7 @@ namespace {
 
 using test::Bytes;
 
-struct PageSpec {
+struct PageRecipe {
     const char* name;
     uint16_t width;
     uint16_t height;
@@ -28,7 +28,7 @@ struct PageSpec {
     int camg;         // -1: no CAMG
 };
 
-constexpr PageSpec PAGES[] = {
+constexpr PageRecipe PAGES[] = {
     {"planes1-stored", 16, 4, 1, 0, false, 2, -1},
     {"planes2-odd-width", 33, 5, 2, 0, true, 4, -1},
     {"planes4-no-cmap", 40, 6, 4, 0, true, -1, -1},
@@ -44,12 +44,12 @@ constexpr PageSpec PAGES[] = {
     {"width0", 0, 3, 3, 0, true, 8, -1},
 };
 
-uint32_t PatternPixel(const PageSpec& page, int x, int y) {
+uint32_t PatternPixel(const PageRecipe& page, int x, int y) {
     const uint64_t mask = page.planes >= 32 ? 0xffffffffu : (1ull << page.planes) - 1;
     return uint32_t((uint64_t(x) * 7 + uint64_t(y) * 13 + uint64_t(x) * y) & mask);
 }
 
-Bytes Body(const PageSpec& page) {
+Bytes Body(const PageRecipe& page) {
     const int rowPlanes = page.planes + page.masking;
     const size_t rowBytes = size_t(PlaneRowBytes(page.width)) * size_t(rowPlanes);
     Bytes body;
@@ -68,7 +68,7 @@ Bytes Body(const PageSpec& page) {
     return body;
 }
 
-Bytes Page(const PageSpec& page) {
+Bytes Page(const PageRecipe& page) {
     test::Bmhd bmhd;
     bmhd.width = page.width;
     bmhd.height = page.height;
@@ -116,7 +116,7 @@ std::vector<std::pair<std::string, Bytes>> MultiPageFiles(const std::string& scr
 }
 
 void WriteReadSeeds(const std::string& folder, const std::string& scratch) {
-    for (const PageSpec& page : PAGES) Save(folder, std::string(page.name) + ".iff", Page(page));
+    for (const PageRecipe& page : PAGES) Save(folder, std::string(page.name) + ".iff", Page(page));
     for (const auto& [name, bytes] : MultiPageFiles(scratch)) Save(folder, name + ".iff", bytes);
     const std::string single = scratch + "/saved.iff";
     fuzz::SaveImage(single, {40, 5, 9}, FORMAT_ILBM, 0, 0);

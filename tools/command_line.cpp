@@ -10,9 +10,9 @@ namespace tool {
 
 namespace {
 
-const OptionSpec* FindSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
-    for (const OptionSpec& spec : specs) {
-        if (name == spec.name) return &spec;
+const OptionRule* FindRule(const std::vector<OptionRule>& rules, const std::string& name) {
+    for (const OptionRule& rule : rules) {
+        if (name == rule.name) return &rule;
     }
     return nullptr;
 }
@@ -22,7 +22,7 @@ bool LooksLikeOption(const std::string& word) { return word.size() > 1 && word[0
 }  // namespace
 
 CommandLine::CommandLine(const std::vector<std::string>& words,
-                         const std::vector<OptionSpec>& specs) {
+                         const std::vector<OptionRule>& rules) {
     bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
@@ -34,11 +34,11 @@ CommandLine::CommandLine(const std::vector<std::string>& words,
             optionsEnded = true;
             continue;
         }
-        const OptionSpec* spec = FindSpec(specs, word);
-        if (spec == nullptr) throw UsageError("unknown option " + word);
+        const OptionRule* rule = FindRule(rules, word);
+        if (rule == nullptr) throw UsageError("unknown option " + word);
         if (options_.count(word) != 0) throw UsageError("option " + word + " given twice");
         std::string value;
-        if (spec->takesValue) {
+        if (rule->takesValue) {
             if (i + 1 >= words.size()) throw UsageError("option " + word + " needs a value");
             value = words[++i];
         }

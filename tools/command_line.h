@@ -8,15 +8,15 @@
 
 namespace tool {
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;  // with its dashes, e.g. "--page"
     bool takesValue;
 };
 
 class CommandLine {
 public:
-    // Throws UsageError for an option outside specs or one lacking its value.
-    CommandLine(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs);
+    // Throws UsageError for an option outside rules or one lacking its value.
+    CommandLine(const std::vector<std::string>& words, const std::vector<OptionRule>& rules);
 
     const std::vector<std::string>& Positional() const { return positional_; }
     bool Has(const std::string& option) const { return options_.count(option) != 0; }

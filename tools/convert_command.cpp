@@ -20,7 +20,7 @@ namespace tool {
 
 namespace {
 
-const std::vector<OptionSpec> CONVERT_OPTIONS = {
+const std::vector<OptionRule> CONVERT_OPTIONS = {
     {"--page", true},   {"--depth", true},   {"--multi-page", false}, {"--insert", true},
     {"--replace", true}, {"--from", true},   {"--to", true},          {"--no-clobber", false},
     {"--strict", false},

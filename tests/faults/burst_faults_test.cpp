@@ -12,21 +12,21 @@
 namespace {
 
 using test::Bytes;
-using test::ImageSpec;
+using test::PagePicture;
 
 // Old pages 1 to 3 and the new page N, all shorter than a 1024-byte piece, so
 // that every move is one read and one write.
-constexpr ImageSpec PAGES[] = {{16, 20, 4, 61}, {16, 6, 1, 62}, {32, 10, 5, 63}, {16, 8, 6, 64}};
+constexpr PagePicture PAGES[] = {{16, 20, 4, 61}, {16, 6, 1, 62}, {32, 10, 5, 63}, {16, 8, 6, 64}};
 
-std::vector<ImageSpec> PagesOf(const std::string& order) {
-    std::vector<ImageSpec> pages;
+std::vector<PagePicture> PagesOf(const std::string& order) {
+    std::vector<PagePicture> pages;
     for (char page : order) pages.push_back(PAGES[page == 'N' ? 3 : page - '1']);
     return pages;
 }
 
 Bytes FileOf(const std::string& order) {
     std::vector<Bytes> members;
-    for (const ImageSpec& page : PagesOf(order)) members.push_back(test::PageBytes(page));
+    for (const PagePicture& page : PagesOf(order)) members.push_back(test::PageBytes(page));
     return test::CatOf(members);
 }
 

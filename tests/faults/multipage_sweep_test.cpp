@@ -14,11 +14,11 @@
 namespace {
 
 using test::Bytes;
-using test::ImageSpec;
+using test::PagePicture;
 
 // Old pages 1 to 3, a new page N longer than a 1024-byte piece and a new page S
 // shorter than one (every piece then overlaps its own destination).
-constexpr ImageSpec PAGES[] = {
+constexpr PagePicture PAGES[] = {
     {64, 40, 4, 51}, {16, 5, 1, 52}, {48, 30, 5, 53}, {80, 30, 6, 54}, {16, 4, 1, 55}};
 constexpr int NEW_PAGE = 3;
 constexpr int SHORT_NEW_PAGE = 4;
@@ -59,8 +59,8 @@ constexpr Fault FAULTS[] = {
     {"short write", KERNEL_FAULT_WRITE, KERNEL_FAULT_SHORT},
 };
 
-std::vector<ImageSpec> PagesOf(const char* order) {
-    std::vector<ImageSpec> pages;
+std::vector<PagePicture> PagesOf(const char* order) {
+    std::vector<PagePicture> pages;
     for (const char* page = order; *page != '\0'; ++page) {
         const int index = *page == 'N' ? NEW_PAGE : *page == 'S' ? SHORT_NEW_PAGE : *page - '1';
         pages.push_back(PAGES[index]);
@@ -70,7 +70,7 @@ std::vector<ImageSpec> PagesOf(const char* order) {
 
 Bytes FileOf(const char* order) {
     std::vector<Bytes> members;
-    for (const ImageSpec& page : PagesOf(order)) members.push_back(test::PageBytes(page));
+    for (const PagePicture& page : PagesOf(order)) members.push_back(test::PageBytes(page));
     return test::CatOf(members);
 }
 

@@ -10,15 +10,15 @@
 namespace {
 
 using test::Bytes;
-using test::ImageSpec;
+using test::PagePicture;
 
 int32_t DeletePage(const std::string& path, int32_t pageNumber) {
     DeleteRequest request{path.c_str(), pageNumber};
     return fltDeletePage(&request);
 }
 
-constexpr ImageSpec SMALL[] = {{16, 5, 1, 31}, {32, 3, 2, 32}, {16, 9, 1, 33}};
-constexpr ImageSpec LARGE[] = {{64, 40, 4, 41}, {96, 40, 8, 42}, {48, 30, 5, 43}};
+constexpr PagePicture SMALL[] = {{16, 5, 1, 31}, {32, 3, 2, 32}, {16, 9, 1, 33}};
+constexpr PagePicture LARGE[] = {{64, 40, 4, 41}, {96, 40, 8, 42}, {48, 30, 5, 43}};
 
 struct Deletion {
     int32_t pageNumber;
@@ -30,9 +30,9 @@ TEST(DeletePage, RemovesThePageAndPatchesTheSize) {
     const Deletion cases[] = {{0, -310, "123"}, {1, 1, "23"},     {2, 1, "13"},
                               {3, 1, "12"},     {4, -310, "123"}, {-1, 1, "12"},
                               {-7, 1, "12"},    {INT32_MAX, -310, "123"}};
-    for (const ImageSpec* set : {SMALL, LARGE}) {
+    for (const PagePicture* set : {SMALL, LARGE}) {
         std::map<char, Bytes> bytes;
-        std::map<char, ImageSpec> images;
+        std::map<char, PagePicture> images;
         for (int i = 0; i < 3; ++i) {
             bytes[char('1' + i)] = test::PageBytes(set[i]);
             images[char('1' + i)] = set[i];
@@ -40,7 +40,7 @@ TEST(DeletePage, RemovesThePageAndPatchesTheSize) {
         for (const Deletion& c : cases) {
             SCOPED_TRACE(std::to_string(set[0].seed) + " page " + std::to_string(c.pageNumber));
             std::vector<Bytes> members;
-            std::vector<ImageSpec> pages;
+            std::vector<PagePicture> pages;
             for (const char* page = c.order; *page != '\0'; ++page) {
                 members.push_back(bytes[*page]);
                 pages.push_back(images[*page]);
@@ -69,7 +69,7 @@ TEST(DeletePage, KeepsMembersThatAreNoPages) {
         std::vector<Bytes> before;
         int32_t pageNumber;
         std::vector<Bytes> after;
-        std::vector<ImageSpec> pages;
+        std::vector<PagePicture> pages;
     };
     const Case cases[] = {
         {{p1, odd, p2, p3}, 2, {p1, odd, p3}, {SMALL[0], SMALL[2]}},
@@ -144,7 +144,7 @@ TEST(DeletePage, WithoutAFileToOpenAnswersCannotCreate) {
 TEST(DeletePage, AgreesWithInfoAfterEveryChange) {
     test::TempDir dir;
     const std::string path = dir.File("pages.iff");
-    for (const ImageSpec& page : LARGE) ASSERT_EQ(test::SaveImage(path, page, FORMAT_ILBM_CAT), 1);
+    for (const PagePicture& page : LARGE) ASSERT_EQ(test::SaveImage(path, page, FORMAT_ILBM_CAT), 1);
     ASSERT_EQ(DeletePage(path, 2), 1);
     EXPECT_TRUE(test::PagesAre(path, {LARGE[0], LARGE[2]}));
     ASSERT_EQ(DeletePage(path, 1), 1);

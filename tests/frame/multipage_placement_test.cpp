@@ -12,19 +12,19 @@
 namespace {
 
 using test::Bytes;
-using test::ImageSpec;
+using test::PagePicture;
 
 constexpr uint32_t BOTH = SAVE_PAGE_REPLACE | SAVE_PAGE_INSERT;
 
 // P1, P2, P3 and the new page N; noise keeps ByteRun1 from shrinking them.
 struct PageSet {
     const char* name;
-    ImageSpec pages[4];
+    PagePicture pages[4];
 };
 
-constexpr ImageSpec SMALL_A{16, 5, 1, 11}, SMALL_B{32, 3, 2, 12}, SMALL_C{16, 9, 1, 13},
+constexpr PagePicture SMALL_A{16, 5, 1, 11}, SMALL_B{32, 3, 2, 12}, SMALL_C{16, 9, 1, 13},
     SMALL_N{16, 4, 1, 14};
-constexpr ImageSpec LARGE_A{64, 40, 4, 21}, LARGE_B{96, 40, 8, 22}, LARGE_C{48, 30, 5, 23},
+constexpr PagePicture LARGE_A{64, 40, 4, 21}, LARGE_B{96, 40, 8, 22}, LARGE_C{48, 30, 5, 23},
     LARGE_N{80, 30, 6, 24};
 
 constexpr PageSet PAGE_SETS[] = {
@@ -53,15 +53,15 @@ constexpr Placement PLACEMENTS[] = {
 // What each letter of an order stands for: its bytes and its image.
 struct Parts {
     std::map<char, Bytes> bytes;
-    std::map<char, ImageSpec> images;
+    std::map<char, PagePicture> images;
 
     Bytes File(const char* order) {
         std::vector<Bytes> members;
         for (const char* part = order; *part != '\0'; ++part) members.push_back(bytes[*part]);
         return test::CatOf(members);
     }
-    std::vector<ImageSpec> Pages(const char* order) {
-        std::vector<ImageSpec> pages;
+    std::vector<PagePicture> Pages(const char* order) {
+        std::vector<PagePicture> pages;
         for (const char* part = order; *part != '\0'; ++part) {
             if (images.count(*part) != 0) pages.push_back(images[*part]);
         }
@@ -216,9 +216,9 @@ TEST(NewMultiPageFile, IsTheContainerHeaderAndThePage) {
 TEST(AppendedPages, FollowTheLastMember) {
     test::TempDir dir;
     const std::string path = dir.File("grown.iff");
-    const std::vector<ImageSpec> pages = {SMALL_A, LARGE_B, SMALL_C};
+    const std::vector<PagePicture> pages = {SMALL_A, LARGE_B, SMALL_C};
     std::vector<Bytes> members;
-    for (const ImageSpec& page : pages) {
+    for (const PagePicture& page : pages) {
         ASSERT_EQ(test::SaveImage(path, page, FORMAT_ILBM_CAT), 1);
         members.push_back(test::PageBytes(page));
         EXPECT_EQ(test::ReadWholeFile(path), test::CatOf(members));

@@ -230,7 +230,7 @@ TEST_F(BoundedWorkOnManyMembers, DescribingAndLoadingWalkTheMembersOnceEach) {
 }
 
 TEST_F(BoundedWorkOnManyMembers, EditingWalksTheMembersAFewTimes) {
-    const test::ImageSpec added{16, 4, 1, 9};
+    const test::PagePicture added{16, 4, 1, 9};
     const test::KernelWork work;
     const test::AllocationMeter meter;
     ASSERT_EQ(test::SaveImage(path_, added, FORMAT_ILBM_CAT, SAVE_PAGE_INSERT, 2), 1);

@@ -46,7 +46,7 @@ void LoadSamples(int worker, const std::string& folder, Results& results) {
     }
 }
 
-test::ImageSpec WorkerImage(int worker, int page) {
+test::PagePicture WorkerImage(int worker, int page) {
     return {16 + 8 * worker + 5 * page, 12 + worker + page, 1 + (worker + page) % 8,
             uint32_t(100 * worker + page)};
 }

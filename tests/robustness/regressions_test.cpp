@@ -83,7 +83,7 @@ TEST(Regressions, SaveIntoCatWithTailIsRefusedAndLosesNothing) {
     test::WriteWholeFile(path, original);
     const test::PageDigest page = test::DescribedLoadDigest(path, 1);
     ASSERT_EQ(page.answer, 1);
-    const test::ImageSpec added{16, 2, 1, 5};
+    const test::PagePicture added{16, 2, 1, 5};
     for (uint32_t flags : {0u, SAVE_PAGE_INSERT, SAVE_PAGE_REPLACE}) {
         EXPECT_EQ(test::SaveImage(path, added, FORMAT_ILBM_CAT, flags, 1), -7) << flags;
         EXPECT_EQ(test::ReadWholeFile(path), original) << flags;

@@ -20,36 +20,36 @@
 
 namespace test {
 
-struct ImageSpec {
+struct PagePicture {
     int32_t width;
     int32_t height;
     int32_t bitsPerPixel;  // 1 to 8
     uint32_t seed;
 };
 
-inline uint32_t SpecPixel(const ImageSpec& spec, int32_t x, int32_t y) {
-    uint32_t h = spec.seed * 2654435761u ^ uint32_t(x) * 40503u ^ uint32_t(y) * 9973u;
+inline uint32_t PicturePixel(const PagePicture& picture, int32_t x, int32_t y) {
+    uint32_t h = picture.seed * 2654435761u ^ uint32_t(x) * 40503u ^ uint32_t(y) * 9973u;
     h ^= h >> 13;
     h *= 0x5bd1e995u;
     h ^= h >> 15;
-    return h & ((1u << spec.bitsPerPixel) - 1u);
+    return h & ((1u << picture.bitsPerPixel) - 1u);
 }
 
-inline std::unique_ptr<SaveHost> PaintedHost(const ImageSpec& spec) {
-    auto host = std::make_unique<SaveHost>(spec.width, spec.height, spec.bitsPerPixel);
-    for (int32_t y = 0; y < spec.height; ++y) {
-        for (int32_t x = 0; x < spec.width; ++x) host->SetPixel(x, y, SpecPixel(spec, x, y));
+inline std::unique_ptr<SaveHost> PaintedHost(const PagePicture& picture) {
+    auto host = std::make_unique<SaveHost>(picture.width, picture.height, picture.bitsPerPixel);
+    for (int32_t y = 0; y < picture.height; ++y) {
+        for (int32_t x = 0; x < picture.width; ++x) host->SetPixel(x, y, PicturePixel(picture, x, y));
     }
-    for (uint32_t i = 0; i < (1u << spec.bitsPerPixel); ++i) {
-        host->SetColor(i, i * 0x010305u + spec.seed);
+    for (uint32_t i = 0; i < (1u << picture.bitsPerPixel); ++i) {
+        host->SetColor(i, i * 0x010305u + picture.seed);
     }
     return host;
 }
 
 // fltSave of the painted image; pageFlags and pageNumber as a host sets them.
-inline int32_t SaveImage(const std::string& path, const ImageSpec& spec, int32_t format,
+inline int32_t SaveImage(const std::string& path, const PagePicture& picture, int32_t format,
                          uint32_t pageFlags = 0, int32_t pageNumber = 0) {
-    const std::unique_ptr<SaveHost> host = PaintedHost(spec);
+    const std::unique_ptr<SaveHost> host = PaintedHost(picture);
     SaveRequest request = host->Request(path.c_str(), format);
     request.pageFlags = pageFlags;
     request.pageNumber = pageNumber;
@@ -57,10 +57,10 @@ inline int32_t SaveImage(const std::string& path, const ImageSpec& spec, int32_t
 }
 
 // The bytes of the image's page: those of its single-image file.
-inline Bytes PageBytes(const ImageSpec& spec) {
+inline Bytes PageBytes(const PagePicture& picture) {
     TempDir dir;
     const std::string path = dir.File("page.iff");
-    if (SaveImage(path, spec, FORMAT_ILBM) != 1) return {};
+    if (SaveImage(path, picture, FORMAT_ILBM) != 1) return {};
     return ReadWholeFile(path);
 }
 
@@ -76,20 +76,20 @@ inline uint32_t PackedPixel(const uint8_t* row, int32_t x, int32_t bits) {
 
 // Page pageNumber of the file loads with exactly the image's pixels.
 inline testing::AssertionResult PageHasPixels(const std::string& path, uint32_t pageNumber,
-                                               const ImageSpec& spec) {
-    const int32_t stride = int32_t(HostStride(spec.bitsPerPixel, spec.width));
+                                               const PagePicture& picture) {
+    const int32_t stride = int32_t(HostStride(picture.bitsPerPixel, picture.width));
     LoadHost host(stride);
     const int32_t answer = host.Load(path, pageNumber);
     const std::vector<uint8_t> pixels = host.Pixels();
     if (answer != 1) return testing::AssertionFailure() << "page " << pageNumber << ": " << answer;
-    if (pixels.size() != size_t(stride) * size_t(spec.height)) {
+    if (pixels.size() != size_t(stride) * size_t(picture.height)) {
         return testing::AssertionFailure() << "page " << pageNumber << ": " << pixels.size()
                                            << " bytes of rows";
     }
-    for (int32_t y = 0; y < spec.height; ++y) {
+    for (int32_t y = 0; y < picture.height; ++y) {
         const uint8_t* row = pixels.data() + size_t(y) * size_t(stride);
-        for (int32_t x = 0; x < spec.width; ++x) {
-            if (PackedPixel(row, x, spec.bitsPerPixel) != SpecPixel(spec, x, y)) {
+        for (int32_t x = 0; x < picture.width; ++x) {
+            if (PackedPixel(row, x, picture.bitsPerPixel) != PicturePixel(picture, x, y)) {
                 return testing::AssertionFailure()
                        << "page " << pageNumber << ": pixel " << x << "," << y << " differs";
             }
@@ -100,7 +100,7 @@ inline testing::AssertionResult PageHasPixels(const std::string& path, uint32_t 
 
 // The reader accepts the file, counts these pages, and each loads with its pixels.
 inline testing::AssertionResult PagesAre(const std::string& path,
-                                         const std::vector<ImageSpec>& pages) {
+                                         const std::vector<PagePicture>& pages) {
     const int32_t count = InfoPageCount(path);
     if (count != int32_t(pages.size())) {
         return testing::AssertionFailure() << "fltInfo answers " << count << " for "
