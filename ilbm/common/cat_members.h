@@ -12,11 +12,7 @@ inline constexpr int32_t MEMBER_NOT_FORM = 2;
 inline constexpr int32_t MEMBER_FORM_OTHER = 3;
 inline constexpr int32_t MEMBER_END = 4;  // the file ends where the header would start
 
-struct CatMember {
-    uint32_t id;
-    uint64_t evenSize;  // the size field rounded up to even; it counts the type
-    uint32_t type;
-};
+using CatMember = ContainerHeader;
 
 // Reads the 12-byte member header at the current position: answers its kind,
 // MEMBER_END when no byte is left, or -7 for a header cut short.

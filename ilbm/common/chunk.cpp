@@ -15,17 +15,21 @@ void SwapChunkWords(void* buffer, uint32_t length) {
     }
 }
 
+ContainerHeader DecodeContainerHeader(const uint8_t (&bytes)[CONTAINER_HEADER_BYTES]) {
+    uint8_t words[CONTAINER_HEADER_BYTES];
+    std::memcpy(words, bytes, sizeof words);
+    SwapChunkWords(words, CONTAINER_HEADER_BYTES);
+    uint32_t fields[3];
+    std::memcpy(fields, words, sizeof fields);
+    return ContainerHeader{fields[0], EvenChunkSize(fields[1]), fields[2]};
+}
+
 int32_t ReadCatMember(int32_t handle, CatMember* member) {
     uint8_t bytes[CONTAINER_HEADER_BYTES];
     const int32_t got = KernelRead(handle, bytes, CONTAINER_HEADER_BYTES);
     if (got == 0) return MEMBER_END;
     if (got != CONTAINER_HEADER_BYTES) return RESULT_READ_FAILED;
-    SwapChunkWords(bytes, CONTAINER_HEADER_BYTES);
-    uint32_t words[3];
-    std::memcpy(words, bytes, sizeof words);
-    member->id = words[0];
-    member->evenSize = EvenChunkSize(words[1]);
-    member->type = words[2];
+    *member = DecodeContainerHeader(bytes);
     if (member->id != ID_FORM) return MEMBER_NOT_FORM;
     return member->type == ID_ILBM ? MEMBER_FORM_ILBM : MEMBER_FORM_OTHER;
 }

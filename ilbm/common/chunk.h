@@ -33,6 +33,16 @@ constexpr uint64_t EvenChunkSize(uint32_t size) {
     return uint64_t(size) + (size & 1u);
 }
 
+// The 12 bytes that open a FORM, CAT or LIST: id, size field, type.
+struct ContainerHeader {
+    uint32_t id;
+    uint64_t evenSize;  // the size field rounded up to even; it counts the type
+    uint32_t type;
+};
+
+// Decodes a container header as the file holds it.
+ContainerHeader DecodeContainerHeader(const uint8_t (&bytes)[CONTAINER_HEADER_BYTES]);
+
 // Big-endian fields, as IFF stores them.
 inline void StoreBe16(uint8_t* out, uint32_t value) {
     out[0] = uint8_t(value >> 8);

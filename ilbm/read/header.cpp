@@ -10,12 +10,6 @@
 
 namespace {
 
-struct ContainerHeader {
-    uint32_t id;
-    uint64_t evenSize;
-    uint32_t type;
-};
-
 // Reads the file's first 12 bytes and checks that the container fills the file.
 int32_t ReadOuterContainer(int32_t handle, ContainerHeader* container) {
     const bool atStart = KernelSeek(handle, 0, KERNEL_SEEK_START) == 0;
@@ -25,12 +19,7 @@ int32_t ReadOuterContainer(int32_t handle, ContainerHeader* container) {
     }
     // Bytes read from anywhere but the start are not the container header.
     if (!atStart) return RESULT_CANNOT_POSITION;
-    SwapChunkWords(bytes, CONTAINER_HEADER_BYTES);
-    uint32_t words[3];
-    std::memcpy(words, bytes, sizeof words);
-    container->id = words[0];
-    container->evenSize = EvenChunkSize(words[1]);
-    container->type = words[2];
+    *container = DecodeContainerHeader(bytes);
     const int64_t length = KernelSeek(handle, 0, KERNEL_SEEK_END);
     if (uint64_t(length) != container->evenSize + CHUNK_HEADER_BYTES) {
         return RESULT_NOT_THIS_FORMAT;
