@@ -8,9 +8,6 @@
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
 
-namespace {
-
-// Reads the file's first 12 bytes and checks that the container fills the file.
 int32_t ReadOuterContainer(int32_t handle, ContainerHeader* container) {
     const bool atStart = KernelSeek(handle, 0, KERNEL_SEEK_START) == 0;
     uint8_t bytes[CONTAINER_HEADER_BYTES];
@@ -30,35 +27,45 @@ int32_t ReadOuterContainer(int32_t handle, ContainerHeader* container) {
     return RESULT_OK;
 }
 
-int32_t ReadSinglePage(int32_t handle, FormatInfo* info) {
+namespace {
+
+int32_t ReadSinglePage(int32_t handle, FormatInfo* info, const PageKinds& kinds,
+                       uint32_t type) {
     info->pageCount = 1;
     info->pageNumber = 1;
     info->format = FORMAT_ILBM;
-    return ReadPageHeaderAt(handle, info, CONTAINER_HEADER_BYTES);
+    return kinds.readPage(handle, info, CONTAINER_HEADER_BYTES, type);
 }
 
-// Counts the FORM ILBM members of a CAT, reading the requested page on the way.
+struct LastPage {
+    int64_t start;
+    uint32_t type;
+};
+
+// Counts the page members of a CAT, reading the requested page on the way.
 // The count stops at the end of the file or where the members end.
 int32_t CountCatPages(int32_t handle, FormatInfo* info, int64_t membersEnd,
-                      int64_t* lastPageStart) {
+                      const PageKinds& kinds, LastPage* last) {
     uint32_t count = 0;
     int64_t memberStart = CONTAINER_HEADER_BYTES;
     for (;;) {
-        int64_t remaining = 0;
-        const int32_t kind = ReadNextChunkHeader(handle, &remaining);
+        CatMember member{};
+        const int32_t kind = ReadCatMember(handle, &member);
         if (kind < 0) return kind;
         if (kind == MEMBER_END) break;
         const int64_t dataStart = memberStart + CONTAINER_HEADER_BYTES;
-        if (kind == MEMBER_FORM_ILBM) {
+        if (kind != MEMBER_NOT_FORM && kinds.isPage(member.type)) {
             ++count;
-            *lastPageStart = dataStart;
+            *last = LastPage{dataStart, member.type};
             if (count == info->pageNumber) {
-                const int32_t result = ReadPageHeaderAt(handle, info, dataStart);
+                const int32_t result = kinds.readPage(handle, info, dataStart, member.type);
                 if (result != RESULT_OK) return result;
             }
         }
-        // remaining is at least -4, so the next member starts past this one's header.
-        const int32_t moved = MoveForwardTo(handle, dataStart + remaining, &memberStart);
+        // The type field is counted in the size, so the next member starts past
+        // this one's header.
+        const int64_t next = dataStart + int64_t(member.evenSize) - 4;
+        const int32_t moved = MoveForwardTo(handle, next, &memberStart);
         if (moved != RESULT_OK) return moved;
         if (memberStart == membersEnd) break;
     }
@@ -66,42 +73,56 @@ int32_t CountCatPages(int32_t handle, FormatInfo* info, int64_t membersEnd,
     return RESULT_OK;
 }
 
-int32_t ReadCatPages(int32_t handle, FormatInfo* info, int64_t membersEnd) {
+int32_t ReadCatPages(int32_t handle, FormatInfo* info, int64_t membersEnd,
+                     const PageKinds& kinds) {
     info->format = FORMAT_ILBM_CAT;
     if (info->pageNumber == 0) info->pageNumber = 1;
     info->pageCount = 0;
-    int64_t lastPageStart = 0;
-    const int32_t result = CountCatPages(handle, info, membersEnd, &lastPageStart);
+    LastPage last{0, 0};
+    const int32_t result = CountCatPages(handle, info, membersEnd, kinds, &last);
     if (result != RESULT_OK) return result;
     if (info->pageCount == 0) return RESULT_NO_ILBM_PAGE;
     const uint32_t count = uint32_t(info->pageCount);
     if (info->pageNumber <= count) return RESULT_OK;
-    if (KernelSeek(handle, int32_t(lastPageStart), KERNEL_SEEK_START) != lastPageStart) {
+    if (KernelSeek(handle, int32_t(last.start), KERNEL_SEEK_START) != last.start) {
         return RESULT_CANNOT_POSITION;
     }
     info->pageNumber = count;
-    return ReadPageHeaderAt(handle, info, lastPageStart);
+    return kinds.readPage(handle, info, last.start, last.type);
+}
+
+bool IsIlbmPage(uint32_t type) { return type == ID_ILBM; }
+
+int32_t ReadIlbmPage(int32_t handle, FormatInfo* info, int64_t start, uint32_t /*type*/) {
+    return ReadPageHeaderAt(handle, info, start);
 }
 
 }  // namespace
 
-int32_t ReadContainerHeader(int32_t handle, FormatInfo* info) {
+const PageKinds ILBM_PAGES{IsIlbmPage, ReadIlbmPage};
+
+int32_t ReadContainerHeaderOf(int32_t handle, FormatInfo* info, const PageKinds& kinds) {
     ContainerHeader container{};
     const int32_t result = ReadOuterContainer(handle, &container);
     if (result != RESULT_OK) return result;
     switch (container.id) {
         case ID_CAT:
-                        // The container fills the file (ReadOuterContainer).
+            // The container fills the file (ReadOuterContainer).
             return ReadCatPages(handle, info,
-                                CatMembersEnd(int64_t(container.evenSize) + CHUNK_HEADER_BYTES));
+                                CatMembersEnd(int64_t(container.evenSize) + CHUNK_HEADER_BYTES),
+                                kinds);
         case ID_FORM:
-            if (container.type != ID_ILBM) return RESULT_NOT_THIS_FORMAT;
-            return ReadSinglePage(handle, info);
+            if (!kinds.isPage(container.type)) return RESULT_NOT_THIS_FORMAT;
+            return ReadSinglePage(handle, info, kinds, container.type);
         case ID_LIST:
             return RESULT_UNSUPPORTED_VARIANT;
         default:
             return RESULT_NOT_THIS_FORMAT;
     }
+}
+
+int32_t ReadContainerHeader(int32_t handle, FormatInfo* info) {
+    return ReadContainerHeaderOf(handle, info, ILBM_PAGES);
 }
 
 int32_t ReadNextChunkHeader(int32_t handle, int64_t* remaining) {
