@@ -1,13 +1,13 @@
 # What `cmake --install` puts under the prefix, and the Debian package CPack makes of it:
-# bin/ilbm, lib/libilbmfilter.so and lib/libpxkernel.so, the headers a host needs under
-# include/ilbm-filter/, and the manual page ilbm(1).
+# bin/ilbm, lib/libiffpictures.so, lib/libilbmfilter.so and lib/libpxkernel.so, the
+# headers a host needs under include/ilbm-filter/, and the manual page ilbm(1).
 if(WIN32)
   return()
 endif()
 
 # Installed side by side in lib/, the module finds the kernel beside itself.
-set_target_properties(ilbmfilter pxkernel PROPERTIES INSTALL_RPATH "$ORIGIN")
-install(TARGETS ilbmfilter pxkernel LIBRARY DESTINATION lib)
+set_target_properties(ilbmfilter iffpictures pxkernel PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS ilbmfilter iffpictures pxkernel LIBRARY DESTINATION lib)
 install(FILES ${PROJECT_SOURCE_DIR}/host/host_records.h ${PROJECT_SOURCE_DIR}/host/kernel.h
         DESTINATION include/ilbm-filter/host)
 install(FILES ${PROJECT_SOURCE_DIR}/frame/filter_api.h ${PROJECT_SOURCE_DIR}/frame/export.h

@@ -12,7 +12,20 @@ namespace tool {
 
 namespace {
 
-constexpr const char* MODULE_FILE = "libilbmfilter.so";
+struct ModuleName {
+    const char* file;
+    const char* variable;  // the environment variable that names it
+};
+
+constexpr ModuleName PICTURES_MODULE{"libiffpictures.so", "ILBM_MODULE"};
+constexpr ModuleName EXACT_MODULE{"libilbmfilter.so", "ILBM_EXACT_MODULE"};
+
+// Written once by main, before any command runs, and only read after that.
+Reading chosenReading = Reading::Pictures;
+
+const ModuleName& NameOf(Reading reading) {
+    return reading == Reading::Exact ? EXACT_MODULE : PICTURES_MODULE;
+}
 
 std::string ExecutableFolder() {
     std::vector<char> path(4096);
@@ -24,28 +37,31 @@ std::string ExecutableFolder() {
 }
 
 // The candidates in the order ModuleSearchText gives.
-std::vector<std::string> Candidates() {
+std::vector<std::string> Candidates(const ModuleName& module) {
     std::vector<std::string> candidates;
-    if (const char* named = std::getenv("ILBM_MODULE"); named != nullptr && *named != '\0') {
+    if (const char* named = std::getenv(module.variable); named != nullptr && *named != '\0') {
         candidates.push_back(named);
         return candidates;
     }
     const std::string folder = ExecutableFolder();
     if (!folder.empty()) {
         for (const char* place : {"/", "/../frame/", "/../lib/"}) {
-            const std::string candidate = folder + place + MODULE_FILE;
+            const std::string candidate = folder + place + module.file;
             if (access(candidate.c_str(), F_OK) == 0) candidates.push_back(candidate);
         }
     }
-    candidates.push_back(MODULE_FILE);  // the dynamic linker's own search
+    candidates.push_back(module.file);  // the dynamic linker's own search
     return candidates;
 }
 
 }  // namespace
 
-FilterModule::FilterModule() {
+void ChooseReading(Reading reading) { chosenReading = reading; }
+
+FilterModule::FilterModule() : reading_(chosenReading) {
+    const ModuleName& module = NameOf(reading_);
     std::string lastError;
-    for (const std::string& candidate : Candidates()) {
+    for (const std::string& candidate : Candidates(module)) {
         library_ = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (library_ != nullptr) {
             path_ = candidate;
@@ -54,8 +70,8 @@ FilterModule::FilterModule() {
         const char* error = dlerror();
         lastError = error != nullptr ? error : candidate;
     }
-    throw Failure("cannot load the ILBM filter module: " + lastError +
-                  " (set ILBM_MODULE to the path of libilbmfilter.so)");
+    throw Failure("cannot load the ILBM filter module: " + lastError + " (set " +
+                  module.variable + " to the path of " + module.file + ")");
 }
 
 FilterModule::~FilterModule() {
@@ -68,6 +84,11 @@ void* FilterModule::Entry(const char* name) const {
     return entry;
 }
 
+std::string FilterModule::FileName() const {
+    const size_t slash = path_.rfind('/');
+    return slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
+
 InfoEntry FilterModule::Info() const { return reinterpret_cast<InfoEntry>(Entry("fltInfo")); }
 LoadEntry FilterModule::Load() const { return reinterpret_cast<LoadEntry>(Entry("fltLoad")); }
 SaveEntry FilterModule::Save() const { return reinterpret_cast<SaveEntry>(Entry("fltSave")); }
@@ -76,11 +97,14 @@ DeleteEntry FilterModule::DeletePage() const {
 }
 
 const char* ModuleSearchText() {
-    return "The filter module libilbmfilter.so is looked for in this order: the file\n"
-           "named by the ILBM_MODULE environment variable (only there, when it is set);\n"
-           "beside the ilbm executable; in ../frame/ relative to it (the build tree);\n"
-           "in ../lib/ relative to it (an installed tree); then by the system's library\n"
-           "search path.\n";
+    return "Files are read through libiffpictures.so, which reads every IFF picture as\n"
+           "the Amiga displays it, or with --exact through libilbmfilter.so, which reads\n"
+           "ILBM exactly as its definition does; writing is the same through both. The\n"
+           "module is looked for in this order: the file named by the ILBM_MODULE\n"
+           "environment variable (ILBM_EXACT_MODULE with --exact; only there, when it is\n"
+           "set); beside the ilbm executable; in ../frame/ relative to it (the build\n"
+           "tree); in ../lib/ relative to it (an installed tree); then by the system's\n"
+           "library search path.\n";
 }
 
 }  // namespace tool

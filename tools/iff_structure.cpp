@@ -147,17 +147,33 @@ std::string ShownId(const std::string& id) {
     return shown;
 }
 
-std::vector<const IffChunk*> IlbmPages(const IffStructure& structure) {
+namespace {
+
+template <typename IsPage>
+std::vector<const IffChunk*> PagesWhere(const IffStructure& structure, IsPage isPage) {
     std::vector<const IffChunk*> pages;
     if (!structure.hasContainer) return pages;
     const IffChunk& container = structure.container;
-    if (container.id == "FORM" && container.type == "ILBM") pages.push_back(&container);
+    if (container.id == "FORM" && isPage(container.type)) pages.push_back(&container);
     if (container.id == "CAT ") {
         for (const IffChunk& member : container.contents) {
-            if (member.id == "FORM" && member.type == "ILBM") pages.push_back(&member);
+            if (member.id == "FORM" && isPage(member.type)) pages.push_back(&member);
         }
     }
     return pages;
+}
+
+}  // namespace
+
+std::vector<const IffChunk*> IlbmPages(const IffStructure& structure) {
+    return PagesWhere(structure, [](const std::string& type) { return type == "ILBM"; });
+}
+
+std::vector<const IffChunk*> PicturePages(const IffStructure& structure) {
+    return PagesWhere(structure, [](const std::string& type) {
+        return type == "ILBM" || type == "PBM " || type == "ACBM" || type == "RGBN" ||
+               type == "RGB8";
+    });
 }
 
 const IffChunk* FindChunk(const IffChunk& form, const std::string& id) {

@@ -68,4 +68,9 @@ void RequireDescribed(IlbmInput& input, const PageInfo& info, uint32_t pageNumbe
     }
 }
 
+std::vector<const IffChunk*> PagesReadBy(const FilterModule& module,
+                                         const IffStructure& structure) {
+    return module.ReadsEveryPicture() ? PicturePages(structure) : IlbmPages(structure);
+}
+
 }  // namespace tool

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/file_lock.h"
 #include "tools/filter_module.h"
@@ -50,6 +51,10 @@ private:
     std::optional<IffStructure> structure_;
     std::string strictRefusal_;  // what --strict refused, when it did
 };
+
+// The FORMs of structure that module counts as pages, in their order.
+std::vector<const IffChunk*> PagesReadBy(const FilterModule& module,
+                                         const IffStructure& structure);
 
 // Throws Failure, in words, unless info describes page pageNumber of input.
 void RequireDescribed(IlbmInput& input, const PageInfo& info, uint32_t pageNumber);

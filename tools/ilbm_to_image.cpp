@@ -27,6 +27,7 @@ namespace {
 constexpr int32_t ROWS_REFUSED = -1000;
 constexpr int32_t LARGEST_PLANE_COUNT = 255;
 constexpr uint32_t LARGEST_SIDE = 65535;
+constexpr uint8_t MASKING_TRANSPARENT = 2;  // BMHD masking: one colour is transparent
 
 // Everything the row callback needs, reached through callbackContext.
 struct LoadSession {
@@ -129,15 +130,19 @@ void LoadPage(const FilterModule& module, IlbmInput& input, LoadSession& session
     }
 }
 
-// The page's aspect and text, as its chunks give them, for the PNG.
-PictureNotes NotesOfPage(IlbmInput& input, uint32_t pageNumber) {
+// The page's aspect and text, as its chunks give them, for the PNG; read as the Amiga
+// displays it, its transparent colour too.
+PictureNotes NotesOfPage(const FilterModule& module, IlbmInput& input, uint32_t pageNumber) {
     PictureNotes notes;
-    const std::vector<const IffChunk*> pages = IlbmPages(input.Structure());
+    const std::vector<const IffChunk*> pages = PagesReadBy(module, input.Structure());
     if (pageNumber == 0 || pageNumber > pages.size()) return notes;
     const PageFacts facts = ReadPageFacts(*pages[pageNumber - 1]);
     if (facts.bmhd && HasNonSquareAspect(*facts.bmhd)) {
         notes.xAspect = facts.bmhd->xAspect;
         notes.yAspect = facts.bmhd->yAspect;
+    }
+    if (module.ReadsEveryPicture() && facts.bmhd && facts.bmhd->masking == MASKING_TRANSPARENT) {
+        notes.transparentIndex = facts.bmhd->transparentColor;
     }
     for (const PageText& text : facts.texts) {
         const char* keyword = text.chunkId == "NAME"   ? "Title"
@@ -190,7 +195,7 @@ void ConvertIlbmToImage(const FilterModule& module, IlbmInput& input, const std:
     session.in = input.Name();
     session.out = out == STANDARD_STREAM ? "standard output" : out;
     session.outKind = outKind;
-    if (outKind == FileKind::Png) session.notes = NotesOfPage(input, info.fields.pageNumber);
+    if (outKind == FileKind::Png) session.notes = NotesOfPage(module, input, info.fields.pageNumber);
     if (out == STANDARD_STREAM) {
         // Rows go out as they arrive; a failure part way leaves what was written.
         session.stream = stdout;

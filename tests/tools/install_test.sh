@@ -8,7 +8,7 @@ build="$1" example="$2" built="$3" cxx="$4"
 prefix="$(mktemp -d "${TMPDIR:-/tmp}/ilbm-install-XXXXXX")"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/ilbm lib/libilbmfilter.so lib/libpxkernel.so share/man/man1/ilbm.1 \
+for file in bin/ilbm lib/libiffpictures.so lib/libilbmfilter.so lib/libpxkernel.so share/man/man1/ilbm.1 \
             include/ilbm-filter/host/host_records.h include/ilbm-filter/host/kernel.h \
             include/ilbm-filter/frame/result_codes.h include/ilbm-filter/frame/filter_api.h; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file" >&2; exit 1; }

@@ -18,6 +18,7 @@ testing::AssertionResult Convert(const std::string& in, const std::string& out,
 bool PeerToPpm(const std::string& ilbm, const std::string& ppm);
 
 // A number field of `ilbm info FILE --page N --json`, or -1 when it cannot be had.
-long InfoField(const std::string& path, const std::string& field, int page = 1);
+long InfoField(const std::string& path, const std::string& field, int page = 1,
+               const std::vector<std::string>& options = {});
 
 }  // namespace test
