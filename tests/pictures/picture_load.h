@@ -13,6 +13,12 @@
 
 namespace test {
 
+// A module's entry points: the linked one's by default.
+struct ModuleEntries {
+    int32_t (*info)(InfoRequest*) = fltInfo;
+    int32_t (*load)(LoadRequest*) = fltLoad;
+};
+
 struct LoadedPage {
     int32_t infoAnswer = 0;
     int32_t loadAnswer = 0;
@@ -28,13 +34,15 @@ inline std::vector<uint8_t> PaletteBytes(HostPalette palette) {
     return entries;
 }
 
-inline LoadedPage LoadPage(const std::string& path, uint32_t page = 1) {
+inline LoadedPage LoadPage(const std::string& path, uint32_t page = 1,
+                           const ModuleEntries& module = {}) {
     LoadedPage loaded;
-    loaded.infoAnswer = FltInfoOf(path, page, &loaded.info);
+    loaded.infoAnswer = FltInfoOf(path, page, &loaded.info, module.info);
     if (loaded.infoAnswer != RESULT_OK) return loaded;
     const int32_t stride =
         int32_t(((int64_t(loaded.info.bitsPerPixel) * loaded.info.width + 31) / 32) * 4);
     LoadHost host(stride);
+    host.load = module.load;
     loaded.loadAnswer = host.Load(path, page);
     if (loaded.loadAnswer == RESULT_OK) {
         loaded.pixels = host.Pixels();
