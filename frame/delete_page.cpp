@@ -3,9 +3,9 @@
 #include "frame/file_pieces.h"
 #include "frame/filter_api.h"
 #include "frame/page_maintenance.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
-#include "ilbm/common/chunk.h"
+#include "ilbm/structure/iff_chunks.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "frame/format_info.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/format_info.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
 #include "tools/ilbm_input.h"
 #include "tools/image_writer.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/format_info.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/format_info.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"

@@ -1,4 +1,5 @@
-// Chunk identifiers, sizes and byte order, shared by the reading and writing sides.
+// Chunk identifiers, chunk and container headers, sizes and byte order: the IFF
+// structure every reader and writer of these files shares.
 #pragma once
 
 #include <cstdint>
@@ -12,17 +13,27 @@ constexpr uint32_t ChunkId(const char (&text)[5]) {
 inline constexpr uint32_t ID_FORM = ChunkId("FORM");
 inline constexpr uint32_t ID_CAT = ChunkId("CAT ");
 inline constexpr uint32_t ID_LIST = ChunkId("LIST");
-inline constexpr uint32_t ID_ILBM = ChunkId("ILBM");
-inline constexpr uint32_t ID_BMHD = ChunkId("BMHD");
-inline constexpr uint32_t ID_CMAP = ChunkId("CMAP");
-inline constexpr uint32_t ID_CMAP_LOWER = ChunkId("cmap");
-inline constexpr uint32_t ID_CAMG = ChunkId("CAMG");
-inline constexpr uint32_t ID_CAMG_LOWER = ChunkId("camg");
-inline constexpr uint32_t ID_BODY = ChunkId("BODY");
-inline constexpr uint32_t ID_BODY_LOWER = ChunkId("body");
+inline constexpr uint32_t ID_PROP = ChunkId("PROP");
 
 inline constexpr int32_t CHUNK_HEADER_BYTES = 8;
 inline constexpr int32_t CONTAINER_HEADER_BYTES = 12;
+inline constexpr int32_t CONTAINER_TYPE_BYTES = 4;  // counted in the container's size field
+inline constexpr int32_t CONTAINER_SIZE_OFFSET = 4;
+
+// FORM, CAT , LIST and PROP hold a type and then chunks or members.
+constexpr bool IsContainerId(uint32_t id) {
+    return id == ID_FORM || id == ID_CAT || id == ID_LIST || id == ID_PROP;
+}
+
+// Whether id is four printable ASCII characters not starting with a blank, as
+// every chunk id is.
+constexpr bool IsValidChunkId(uint32_t id) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t c = (id >> shift) & 0xFFu;
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return (id >> 24) != ' ';
+}
 
 // Reverses the four bytes of each whole 4-byte group, in place: file order to
 // host order and back. A trailing group of fewer than 4 bytes is left alone.
@@ -43,7 +54,25 @@ struct ContainerHeader {
 // Decodes a container header as the file holds it.
 ContainerHeader DecodeContainerHeader(const uint8_t (&bytes)[CONTAINER_HEADER_BYTES]);
 
+// The 8 bytes that open a chunk: id and size field.
+struct ChunkHeader {
+    uint32_t id;
+    uint32_t size;      // as stored
+    uint64_t evenSize;  // rounded up to even: the distance to the next chunk's header
+};
+
+ChunkHeader DecodeChunkHeader(const uint8_t (&bytes)[CHUNK_HEADER_BYTES]);
+
+// Where the chunk whose header starts at offset ends: the next header's offset.
+constexpr uint64_t ChunkEnd(uint64_t offset, const ChunkHeader& header) {
+    return offset + CHUNK_HEADER_BYTES + header.evenSize;
+}
+
 // Big-endian fields, as IFF stores them.
+constexpr uint32_t LoadBe16(const uint8_t* in) { return uint32_t(in[0]) << 8 | uint32_t(in[1]); }
+constexpr uint32_t LoadBe32(const uint8_t* in) {
+    return uint32_t(in[0]) << 24 | uint32_t(in[1]) << 16 | uint32_t(in[2]) << 8 | uint32_t(in[3]);
+}
 inline void StoreBe16(uint8_t* out, uint32_t value) {
     out[0] = uint8_t(value >> 8);
     out[1] = uint8_t(value);
