@@ -15,12 +15,13 @@ int32_t MemberAt(ByteSource& source, int64_t position, CatMember* member) {
 }  // namespace
 
 CatPageSearch FindCatPage(ByteSource& source, int64_t fileLength, int32_t wanted) {
-    CatPageSearch search{0, -1, 0, CatWalkEnd::membersEnd};
-    const auto stop = [&search](CatWalkEnd end) {
+    CatPageSearch search{0, -1, 0, CONTAINER_HEADER_BYTES, CatWalkEnd::membersEnd};
+    int64_t position = CONTAINER_HEADER_BYTES;
+    const auto stop = [&search, &position](CatWalkEnd end) {
         search.end = end;
+        search.stoppedAt = position;
         return search;
     };
-    int64_t position = CONTAINER_HEADER_BYTES;
     while (search.pagesFound != wanted && position != CatMembersEnd(fileLength)) {
         CatMember member{};
         const int32_t kind = MemberAt(source, position, &member);
@@ -38,6 +39,7 @@ CatPageSearch FindCatPage(ByteSource& source, int64_t fileLength, int32_t wanted
         }
         position = memberEnd;
     }
+    search.stoppedAt = position;
     if (search.pagesFound == wanted) search.end = CatWalkEnd::found;
     return search;
 }

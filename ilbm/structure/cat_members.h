@@ -63,6 +63,7 @@ struct CatPageSearch {
     int32_t pagesFound;
     int64_t pageStart;  // the last page found, the one asked for when found; -1 for none
     int64_t pageEnd;    // where that page ends
+    int64_t stoppedAt;  // the header position the walk stopped at
     CatWalkEnd end;
 };
 

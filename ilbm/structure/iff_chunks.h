@@ -35,10 +35,6 @@ constexpr bool IsValidChunkId(uint32_t id) {
     return (id >> 24) != ' ';
 }
 
-// Reverses the four bytes of each whole 4-byte group, in place: file order to
-// host order and back. A trailing group of fewer than 4 bytes is left alone.
-void SwapChunkWords(void* buffer, uint32_t length);
-
 // An odd chunk size is followed by a pad byte: the size that counts is even.
 constexpr uint64_t EvenChunkSize(uint32_t size) {
     return uint64_t(size) + (size & 1u);
@@ -49,10 +45,14 @@ struct ContainerHeader {
     uint32_t id;
     uint64_t evenSize;  // the size field rounded up to even; it counts the type
     uint32_t type;
+    uint32_t size;      // the size field as stored
 };
 
 // Decodes a container header as the file holds it.
 ContainerHeader DecodeContainerHeader(const uint8_t (&bytes)[CONTAINER_HEADER_BYTES]);
+// The 12 bytes of a container header with this id, size field and type.
+void EncodeContainerHeader(uint32_t id, uint32_t size, uint32_t type,
+                           uint8_t (&bytes)[CONTAINER_HEADER_BYTES]);
 
 // The 8 bytes that open a chunk: id and size field.
 struct ChunkHeader {
