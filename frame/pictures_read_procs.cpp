@@ -1,4 +1,4 @@
 // The second module's reading: every IFF picture as the Amiga displays it.
-#include "frame/format_procs.h"
+#include "frame/protocol/format_procs.h"
 
 const ReadFormatProcs READ_FORMAT_PROCS{PicturesReadProc, PicturesReadRow};

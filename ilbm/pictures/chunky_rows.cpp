@@ -2,7 +2,7 @@
 // ByteRun1 like ILBM's; pages of fewer than 8 planes keep their low bits.
 #include <cstring>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "ilbm/pictures/picture_state.h"
 
 int32_t ReadChunkyRow(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint8_t* encodedRow) {

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "frame/new_array.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/new_array.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
 #include "ilbm/pictures/picture_state.h"
 

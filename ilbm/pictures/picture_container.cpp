@@ -2,14 +2,11 @@
 #include "ilbm/pictures/picture_ids.h"
 #include "ilbm/pictures/picture_state.h"
 
-bool IsPictureForm(uint32_t type) {
-    return type == ID_ILBM || type == ID_PBM || type == ID_ACBM || type == ID_RGBN ||
-           type == ID_RGB8;
-}
-
 namespace {
 
-const PageKinds PICTURE_PAGES{IsPictureForm, ReadPicturePage};
+bool IsPicturePage(uint32_t type) { return IsPictureForm(type); }
+
+const PageKinds PICTURE_PAGES{IsPicturePage, ReadPicturePage};
 
 }  // namespace
 

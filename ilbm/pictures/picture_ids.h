@@ -1,14 +1,10 @@
-// The chunk and FORM type ids the picture side reads beyond ILBM's.
+// The chunk ids the picture side reads beyond ILBM's (the FORM types are the
+// structure layer's: IsPictureForm).
 #pragma once
 
 #include <cstdint>
 
-#include "ilbm/common/chunk.h"
-
-inline constexpr uint32_t ID_PBM = ChunkId("PBM ");
-inline constexpr uint32_t ID_ACBM = ChunkId("ACBM");
-inline constexpr uint32_t ID_RGBN = ChunkId("RGBN");
-inline constexpr uint32_t ID_RGB8 = ChunkId("RGB8");
+#include "ilbm/structure/ilbm_records.h"
 inline constexpr uint32_t ID_ABIT = ChunkId("ABIT");
 inline constexpr uint32_t ID_VDAT = ChunkId("VDAT");
 inline constexpr uint32_t ID_CMYK = ChunkId("CMYK");

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
 #include "ilbm/pictures/picture_ids.h"
 #include "ilbm/pictures/picture_state.h"

@@ -1,8 +1,8 @@
 // The picture read side's message procedure: the ILBM side's messages, each
 // on a picture page.
-#include "frame/format_procs.h"
-#include "frame/message_table.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/format_procs.h"
+#include "frame/protocol/message_table.h"
+#include "frame/protocol/result_codes.h"
 #include "ilbm/pictures/picture_state.h"
 
 namespace {

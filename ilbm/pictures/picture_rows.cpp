@@ -6,9 +6,9 @@
 #include <memory>
 #include <utility>
 
-#include "frame/format_procs.h"
-#include "frame/new_array.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/format_procs.h"
+#include "frame/protocol/new_array.h"
+#include "frame/protocol/result_codes.h"
 #include "ilbm/pictures/picture_state.h"
 #include "ilbm/read/read_messages.h"
 

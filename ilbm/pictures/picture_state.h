@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 #include "ilbm/read/read_state.h"
 
 // How the file lays out a page's pixels.
@@ -73,8 +73,6 @@ void ReleasePictureState(PictureReadState& state);
 
 // --- Containers (picture_container.cpp): the FMSG_READ_HEADER handler.
 int32_t ReadPictureContainer(int32_t handle, FormatInfo* info);
-// Whether a FORM of this type is a picture this side reads.
-bool IsPictureForm(uint32_t type);
 
 // --- Pages (picture_page.cpp): the page whose FORM type is type, its first
 // chunk header at start.

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "frame/new_array.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/new_array.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
 #include "ilbm/pictures/picture_ids.h"
 #include "ilbm/pictures/picture_state.h"

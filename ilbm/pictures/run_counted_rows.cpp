@@ -3,7 +3,7 @@
 // green and blue, a genlock bit and a 3-bit count; RGB8: a byte each of red,
 // green and blue and a byte of genlock bit and 7-bit count. A count of 0 is
 // followed by a count byte, and a byte of 0 by a count word.
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
 #include "ilbm/pictures/picture_state.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "tests/pictures/picture_load.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"

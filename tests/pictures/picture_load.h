@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "host/host_records.h"
 #include "host/kernel.h"
 #include "tests/support/info_request.h"
