@@ -16,8 +16,12 @@ export ILBM_FUZZ_SCRATCH
 ILBM_FUZZ_SCRATCH=$(mktemp -d "$shm/ilbm-fuzz-run-XXXXXX")
 trap 'rm -rf "$ILBM_FUZZ_SCRATCH"' EXIT
 pids=()
-for target in read edit rows; do
-  "$build/fuzz/${target}_fuzzer" "$build/corpus-$target" \
+for target in read edit rows pictures; do
+  # The picture target grows its own corpus from the read target's seeds.
+  corpora=("$build/corpus-$target")
+  [ "$target" = pictures ] && corpora+=("$build/corpus-read")
+  mkdir -p "$build/corpus-$target"
+  "$build/fuzz/${target}_fuzzer" "${corpora[@]}" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
       -print_final_stats=1 -artifact_prefix="$build/findings/$target-" "$@" \
       > "$build/fuzz-$target.log" 2>&1 &
@@ -25,7 +29,7 @@ for target in read edit rows; do
 done
 status=0
 for i in "${!pids[@]}"; do
-  target=$(echo read edit rows | cut -d' ' -f$((i + 1)))
+  target=$(echo read edit rows pictures | cut -d' ' -f$((i + 1)))
   if wait "${pids[$i]}"; then
     echo "fuzz $target: $(grep -E '^#[0-9]+.*DONE' "$build/fuzz-$target.log" | tail -1)"
   else

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "ilbm/structure/ilbm_records.h"
-inline constexpr uint32_t ID_ABIT = ChunkId("ABIT");
 inline constexpr uint32_t ID_VDAT = ChunkId("VDAT");
 inline constexpr uint32_t ID_CMYK = ChunkId("CMYK");
 inline constexpr uint32_t ID_SHAM = ChunkId("SHAM");

@@ -17,6 +17,8 @@ constexpr int32_t TRUE_COLOR_BITS = 24;
 constexpr int32_t ALPHA_COLOR_BITS = 32;
 
 void RecordChunk(PictureReadState& state, uint32_t id, int64_t dataStart, uint64_t evenSize) {
+    // Only a chunk that ends before the BODY is taken: its bytes are in the file.
+    if (dataStart + int64_t(evenSize) > state.ilbm.bodyOffset) return;
     const FileSpan span{int32_t(dataStart), uint32_t(evenSize)};
     if (id == ID_CMYK && state.cmyk.offset == 0) state.cmyk = span;
     if (state.lineColorKind != LINE_COLORS_NONE) return;
@@ -76,8 +78,7 @@ bool HasPalette(const PictureReadState& state) {
 }
 
 void ChooseDelivery(PictureReadState& state) {
-    const bool planar = state.layout == LAYOUT_PLANES || state.layout == LAYOUT_VERTICAL ||
-                        state.layout == LAYOUT_CONTIGUOUS;
+    const bool planar = state.layout == LAYOUT_PLANES || state.layout == LAYOUT_VERTICAL;
     if (!planar || !HasPalette(state)) return;
     if (state.lineColorKind != LINE_COLORS_NONE && state.lineColors.size > 0) {
         state.delivery = DELIVER_LINE_COLORS;

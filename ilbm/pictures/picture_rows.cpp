@@ -46,7 +46,6 @@ int32_t PrepareDelivery(int32_t handle, const FormatInfo& info, PictureReadState
 
 int32_t PrepareLayout(int32_t handle, const FormatInfo& info, PictureReadState& state) {
     if (state.layout == LAYOUT_VERTICAL) return DecodeVerticalPlanes(handle, info, state);
-    if (state.layout == LAYOUT_CONTIGUOUS) return ReadContiguousPlanes(handle, info, state);
     return RESULT_OK;
 }
 
@@ -138,7 +137,6 @@ int32_t PicturesReadRow(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint
         case LAYOUT_RUN_COUNTED:
             return ReadRunCountedRow(handle, info, hostRow);
         case LAYOUT_VERTICAL:
-        case LAYOUT_CONTIGUOUS:
             CopyPlaneRows(*info, state, y, encodedRow);
             break;
         default:

@@ -1,4 +1,4 @@
-// The picture read side: every IFF picture FORM (ILBM, PBM, ACBM, RGBN, RGB8)
+// The picture read side: every IFF picture FORM (ILBM, PBM, RGBN, RGB8)
 // as the Amiga displays it, on top of the ILBM read side's steps. Its state
 // begins with the ILBM side's, so those steps take it as their own.
 #pragma once
@@ -13,8 +13,7 @@ enum PictureLayout : int32_t {
     LAYOUT_PLANES = 0,    // ILBM: interleaved plane rows, stored or ByteRun1
     LAYOUT_CHUNKY = 1,    // PBM: a byte per pixel, rows padded to even length
     LAYOUT_VERTICAL = 2,  // ILBM compression 2: a VDAT chunk per plane, by columns
-    LAYOUT_CONTIGUOUS = 3,  // ACBM: ABIT, every row of plane 0, then of plane 1, ...
-    LAYOUT_RUN_COUNTED = 4,  // RGBN and RGB8: run-counted 12- or 24-bit pixels
+    LAYOUT_RUN_COUNTED = 3,  // RGBN and RGB8: run-counted 12- or 24-bit pixels
 };
 
 // What the rows become.
@@ -44,7 +43,7 @@ struct PictureReadState {
     int32_t lineColorKind;
     FileSpan lineColors;  // the SHAM, CTBL or PCHG chunk
     FileSpan cmyk;        // a CMYK chunk, when the page has no CMAP
-    FileSpan body;        // BODY or ABIT
+    FileSpan body;        // the BODY
     int32_t rgbBits;      // 12 (RGBN) or 24 (RGB8) bits of colour per pixel
     int32_t ilbmColorKind;  // the colour kind the ILBM side gave the page
     // Owned from BeginPictureRows to EndPictureRows (picture_state.cpp).
@@ -52,7 +51,7 @@ struct PictureReadState {
     // page's are its base colours, in the ILBM state.
     uint8_t* colors;
     uint8_t* lineData;    // the line colour chunk as stored
-    uint8_t* planeData;   // the decoded planes of a vertical or contiguous page
+    uint8_t* planeData;   // the decoded planes of a vertical page
     uint8_t* indexRow;    // one byte per pixel
     int64_t runPixels;    // pixels left of the current run of a run-counted page
     uint32_t runColor;    // its colour (blue, green, red)
@@ -88,8 +87,9 @@ int32_t EndPictureRows(FormatInfo* info);
 
 // --- Layouts: each fills encodedRow with row y's plane rows (or chunky bytes).
 int32_t ReadChunkyRow(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint8_t* encodedRow);
+// The decoded planes of a vertical page are held whole: at most this many bytes.
+inline constexpr int64_t MAX_VERTICAL_PAGE_BYTES = int64_t(64) << 20;
 int32_t DecodeVerticalPlanes(int32_t handle, const FormatInfo& info, PictureReadState& state);
-int32_t ReadContiguousPlanes(int32_t handle, const FormatInfo& info, PictureReadState& state);
 void CopyPlaneRows(const FormatInfo& info, const PictureReadState& state, int32_t y,
                    uint8_t* encodedRow);
 int32_t ReadRunCountedRow(int32_t handle, FormatInfo* info, uint8_t* hostRow);

@@ -1,7 +1,8 @@
-// Pages whose planes are not stored row by row: ILBM compression 2 (a VDAT
-// chunk per plane, each decoded down its columns of 16-bit words) and ACBM
-// (ABIT: every row of plane 0, then of plane 1, ...). Both are decoded whole
-// into plane blocks, from which each row's plane rows are copied.
+// Pages whose planes are not stored row by row: ILBM compression 2, a VDAT
+// chunk per plane, each decoded down its columns of 16-bit words. The planes
+// are decoded whole into plane blocks, from which each row's plane rows are
+// copied.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -110,27 +111,20 @@ int32_t DecodeVdatChunk(int32_t handle, int64_t& position, int64_t bodyEnd, Colu
 
 int32_t DecodeVerticalPlanes(int32_t handle, const FormatInfo& info, PictureReadState& state) {
     const PlaneBlocks blocks = BlocksOf(info);
+    // A few bytes of runs can stand for a whole plane: the page held must stay small.
+    if (blocks.planes * blocks.blockBytes > MAX_VERTICAL_PAGE_BYTES) return RESULT_TOO_LARGE;
     ByteArray planes = NewArray<uint8_t>(blocks.planes * blocks.blockBytes);
     if (!planes) return RESULT_NO_MEMORY;
+    // The VDAT chunks lie within the BODY and within the file, whatever their sizes say.
+    const int64_t fileEnd = KernelSeek(handle, 0, KERNEL_SEEK_END);
+    if (fileEnd < 0) return RESULT_READ_FAILED;
     int64_t position = state.ilbm.bodyOffset;
-    const int64_t bodyEnd = position + int64_t(state.body.size);
+    const int64_t bodyEnd = std::min(position + int64_t(state.body.size), fileEnd);
     for (int64_t k = 0; k < blocks.planes; ++k) {
         ColumnWriter plane{planes.get() + k * blocks.blockBytes, blocks.rowBytes / 2, info.height};
         const int32_t answer = DecodeVdatChunk(handle, position, bodyEnd, plane);
         if (answer != RESULT_OK) return answer;
     }
-    state.planeData = planes.release();
-    return RESULT_OK;
-}
-
-int32_t ReadContiguousPlanes(int32_t handle, const FormatInfo& info, PictureReadState& state) {
-    const PlaneBlocks blocks = BlocksOf(info);
-    const int64_t bytes = blocks.planes * blocks.blockBytes;
-    if (bytes > int64_t(state.body.size)) return RESULT_READ_FAILED;
-    ByteArray planes = NewArray<uint8_t>(bytes);
-    if (!planes) return RESULT_NO_MEMORY;
-    const int32_t read = ReadBytesAt(handle, state.ilbm.bodyOffset, planes.get(), uint32_t(bytes));
-    if (read != RESULT_OK) return read;
     state.planeData = planes.release();
     return RESULT_OK;
 }

@@ -114,6 +114,10 @@ std::vector<PictureCase> Cases() {
          Page("ILBM", {BmhdChunk(Shape(16, 2, 1, 2)), CmapChunk(GREYS),
                        Chunk("BODY", Vdat(Bytes{0xFE}, {0x1234}))}),
          RESULT_OK, RESULT_NOT_THIS_FORMAT, 1, {}},
+        {"VdatPageTooLargeToHold",
+         Page("ILBM", {BmhdChunk(Shape(64000, 64000, 1, 2)), CmapChunk(GREYS),
+                       Chunk("BODY", Vdat(Bytes{2}, {0xAAAA}))}),
+         RESULT_OK, RESULT_TOO_LARGE, 1, {}},
         {"VdatCommandCountBeyondTheChunk",
          Page("ILBM", {BmhdChunk(Shape(16, 2, 1, 2)), CmapChunk(GREYS),
                        Chunk("BODY", Chunk("VDAT", Bytes{0x00, 0x40, 2, 0}))}),
@@ -223,6 +227,25 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PictureCases, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<PictureCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A CAT of pictures of several kinds: every picture FORM is a page, in order.
+TEST(PictureContainers, CatCountsEveryPictureForm) {
+    test::TempDir dir;
+    const Bytes pbm = Page("PBM ", {BmhdChunk(Shape(4, 1, 8)), CmapChunk(GREYS),
+                                    Chunk("BODY", Bytes{1, 2, 3, 4})});
+    const Bytes ilbm = Page("ILBM", {BmhdChunk(Shape(16, 1, 1)), CmapChunk(GREYS),
+                                     Chunk("BODY", Bytes{0xF0, 0x0F})});
+    const Bytes other = Page("ABCD", {Chunk("DATA", Bytes{1, 2})});
+    const std::string path = dir.Write("album.iff", Container("CAT ", "    ", {pbm, other, ilbm}));
+    const test::LoadedPage first = test::LoadPage(path, 1);
+    ASSERT_EQ(first.loadAnswer, RESULT_OK);
+    EXPECT_EQ(first.info.pageCount, 2);
+    EXPECT_EQ(first.pixels, (Bytes{1, 2, 3, 4}));
+    const test::LoadedPage second = test::LoadPage(path, 2);
+    ASSERT_EQ(second.loadAnswer, RESULT_OK);
+    EXPECT_EQ(second.info.pageNumber, 2u);
+    EXPECT_EQ(second.pixels, (Bytes{0xF0, 0x0F, 0, 0}));
+}
 
 // Colours 32-63 of an EHB page are the halves of 0-31, whatever the file stores.
 TEST(PicturePalettes, ExtraHalfbriteHalvesTheFirst32Colours) {
