@@ -60,7 +60,10 @@ void ScanPictureChunks(int32_t handle, PictureReadState& state, int64_t start) {
 int32_t ChooseLayout(uint32_t type, PictureReadState& state) {
     const int32_t planes = BmhdPlanes(state.ilbm);
     const int32_t compression = BmhdCompression(state.ilbm);
-    if (type == ID_PBM) {
+    if (type == ID_ACBM) {
+        if (compression != COMPRESSION_STORED) return RESULT_UNSUPPORTED_VARIANT;
+        state.layout = LAYOUT_CONTIGUOUS;
+    } else if (type == ID_PBM) {
         if (planes > MAX_PALETTE_PLANES || state.ilbm.ham != 0) return RESULT_UNSUPPORTED_VARIANT;
         state.layout = LAYOUT_CHUNKY;
     } else if (type == ID_RGBN || type == ID_RGB8) {
@@ -78,7 +81,8 @@ bool HasPalette(const PictureReadState& state) {
 }
 
 void ChooseDelivery(PictureReadState& state) {
-    const bool planar = state.layout == LAYOUT_PLANES || state.layout == LAYOUT_VERTICAL;
+    const bool planar = state.layout == LAYOUT_PLANES || state.layout == LAYOUT_VERTICAL ||
+                        state.layout == LAYOUT_CONTIGUOUS;
     if (!planar || !HasPalette(state)) return;
     if (state.lineColorKind != LINE_COLORS_NONE && state.lineColors.size > 0) {
         state.delivery = DELIVER_LINE_COLORS;
@@ -121,7 +125,7 @@ void FillPictureFields(PictureReadState& state, FormatInfo* info) {
 int32_t ReadPicturePage(int32_t handle, FormatInfo* info, int64_t start, uint32_t type) {
     PictureReadState& state = PictureState(*info);
     ResetPictureState(state);
-    int32_t result = ReadPageHeaderAt(handle, info, start);
+    int32_t result = ReadPageHeaderWith(handle, info, start, type == ID_ACBM ? ID_ABIT : ID_BODY);
     if (result != RESULT_OK) return result;
     state.ilbm.amigaDisplay = 1;
     ScanPictureChunks(handle, state, start);

@@ -139,6 +139,9 @@ int32_t PicturesReadRow(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint
         case LAYOUT_VERTICAL:
             CopyPlaneRows(*info, state, y, encodedRow);
             break;
+        case LAYOUT_CONTIGUOUS:
+            answer = ReadContiguousRow(handle, *info, state, y, encodedRow);
+            break;
         default:
             answer = ReadEncodedRow(handle, *info, encodedRow);
     }

@@ -1,4 +1,4 @@
-// The picture read side: every IFF picture FORM (ILBM, PBM, RGBN, RGB8)
+// The picture read side: every IFF picture FORM (ILBM, PBM, ACBM, RGBN, RGB8)
 // as the Amiga displays it, on top of the ILBM read side's steps. Its state
 // begins with the ILBM side's, so those steps take it as their own.
 #pragma once
@@ -14,6 +14,7 @@ enum PictureLayout : int32_t {
     LAYOUT_CHUNKY = 1,    // PBM: a byte per pixel, rows padded to even length
     LAYOUT_VERTICAL = 2,  // ILBM compression 2: a VDAT chunk per plane, by columns
     LAYOUT_RUN_COUNTED = 3,  // RGBN and RGB8: run-counted 12- or 24-bit pixels
+    LAYOUT_CONTIGUOUS = 4,  // ACBM: ABIT, every row of plane 0, then of plane 1, ...
 };
 
 // What the rows become.
@@ -43,7 +44,7 @@ struct PictureReadState {
     int32_t lineColorKind;
     FileSpan lineColors;  // the SHAM, CTBL or PCHG chunk
     FileSpan cmyk;        // a CMYK chunk, when the page has no CMAP
-    FileSpan body;        // the BODY
+    FileSpan body;        // the BODY (ABIT)
     int32_t rgbBits;      // 12 (RGBN) or 24 (RGB8) bits of colour per pixel
     int32_t ilbmColorKind;  // the colour kind the ILBM side gave the page
     // Owned from BeginPictureRows to EndPictureRows (picture_state.cpp).
@@ -92,6 +93,8 @@ inline constexpr int64_t MAX_VERTICAL_PAGE_BYTES = int64_t(64) << 20;
 int32_t DecodeVerticalPlanes(int32_t handle, const FormatInfo& info, PictureReadState& state);
 void CopyPlaneRows(const FormatInfo& info, const PictureReadState& state, int32_t y,
                    uint8_t* encodedRow);
+int32_t ReadContiguousRow(int32_t handle, const FormatInfo& info, const PictureReadState& state,
+                          int32_t y, uint8_t* encodedRow);
 int32_t ReadRunCountedRow(int32_t handle, FormatInfo* info, uint8_t* hostRow);
 
 // --- Colours per line (line_colors.cpp): sets state.colors for line y.

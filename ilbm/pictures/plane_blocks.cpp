@@ -1,7 +1,7 @@
 // Pages whose planes are not stored row by row: ILBM compression 2, a VDAT
-// chunk per plane, each decoded down its columns of 16-bit words. The planes
-// are decoded whole into plane blocks, from which each row's plane rows are
-// copied.
+// chunk per plane, each decoded down its columns of 16-bit words, the planes
+// decoded whole into plane blocks from which each row's plane rows are copied;
+// and ACBM's ABIT, plane blocks as stored, each row's plane rows read in place.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -126,6 +126,21 @@ int32_t DecodeVerticalPlanes(int32_t handle, const FormatInfo& info, PictureRead
         if (answer != RESULT_OK) return answer;
     }
     state.planeData = planes.release();
+    return RESULT_OK;
+}
+
+int32_t ReadContiguousRow(int32_t handle, const FormatInfo& info, const PictureReadState& state,
+                          int32_t y, uint8_t* encodedRow) {
+    const PlaneBlocks blocks = BlocksOf(info);
+    const uint32_t rowBytes = uint32_t(blocks.rowBytes);
+    for (int64_t k = 0; k < blocks.planes; ++k) {
+        const int64_t within = k * blocks.blockBytes + int64_t(y) * blocks.rowBytes;
+        // Rows beyond the ABIT's size are not the page's.
+        if (within + blocks.rowBytes > int64_t(state.body.size)) return RESULT_READ_FAILED;
+        const int32_t read = ReadBytesAt(handle, state.ilbm.bodyOffset + within,
+                                         encodedRow + k * blocks.rowBytes, rowBytes);
+        if (read != RESULT_OK) return read;
+    }
     return RESULT_OK;
 }
 

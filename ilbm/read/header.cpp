@@ -192,9 +192,9 @@ uint32_t ReadDisplayModes(int32_t handle) {
     return DecodeDisplayModes(bytes, CAMG_BYTES);
 }
 
-// Scans the chunks after the BMHD up to and including the BODY; displayModes
-// receives the last CAMG word.
-int32_t ScanPageChunks(int32_t handle, IlbmReadState* state, int64_t position,
+// Scans the chunks after the BMHD up to and including the body chunk (bodyId:
+// BODY, or BODY in either case); displayModes receives the last CAMG word.
+int32_t ScanPageChunks(int32_t handle, IlbmReadState* state, int64_t position, uint32_t bodyId,
                        uint32_t* displayModes) {
     for (;;) {
         ChunkHeader header{};
@@ -203,7 +203,8 @@ int32_t ScanPageChunks(int32_t handle, IlbmReadState* state, int64_t position,
         }
         const int64_t dataStart = position + CHUNK_HEADER_BYTES;
         uint64_t skip = header.evenSize;
-        const bool body = header.id == ID_BODY || header.id == ID_BODY_LOWER;
+        const bool body =
+            header.id == bodyId || (bodyId == ID_BODY && header.id == ID_BODY_LOWER);
         if (header.id == ID_CAMG || header.id == ID_CAMG_LOWER) {
             *displayModes = ReadDisplayModes(handle);
             skip = std::max<uint64_t>(CAMG_BYTES, header.evenSize);
@@ -225,6 +226,10 @@ int32_t ScanPageChunks(int32_t handle, IlbmReadState* state, int64_t position,
 }  // namespace
 
 int32_t ReadPageHeaderAt(int32_t handle, FormatInfo* info, int64_t start) {
+    return ReadPageHeaderWith(handle, info, start, ID_BODY);
+}
+
+int32_t ReadPageHeaderWith(int32_t handle, FormatInfo* info, int64_t start, uint32_t bodyId) {
     auto* state = static_cast<IlbmReadState*>(info->handlerState);
     ResetReadState(state);
     int64_t position = start;
@@ -233,7 +238,7 @@ int32_t ReadPageHeaderAt(int32_t handle, FormatInfo* info, int64_t start) {
     const Refusal size = SizeRefusal(state->bmhd);
     if (size != Refusal::none) return RefusalResult(size);
     uint32_t displayModes = 0;
-    result = ScanPageChunks(handle, state, position, &displayModes);
+    result = ScanPageChunks(handle, state, position, bodyId, &displayModes);
     if (result != RESULT_OK) return result;
     const PageDisplay display = DisplayOf(displayModes, BmhdPlanes(*state));
     state->ham = display.ham ? 1 : 0;

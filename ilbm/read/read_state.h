@@ -71,6 +71,8 @@ int32_t ReadNextChunkHeader(int32_t handle, int64_t* remaining);
 // ReadPageHeader for a page whose first chunk header lies at start, where the
 // file is positioned.
 int32_t ReadPageHeaderAt(int32_t handle, FormatInfo* info, int64_t start);
+// The same for a page whose pixels are in a chunk of another id (ACBM's ABIT).
+int32_t ReadPageHeaderWith(int32_t handle, FormatInfo* info, int64_t start, uint32_t bodyId);
 int32_t ReadPageHeader(int32_t handle, FormatInfo* info);
 
 // The pages a container holds: which FORM types are pages, and how the header

@@ -11,13 +11,15 @@
 // lower case).
 inline constexpr uint32_t ID_ILBM = ChunkId("ILBM");
 // The other picture FORMs with a BMHD that the picture module reads as pages:
-// chunky (PBM), run-counted true colour (RGBN, RGB8).
+// chunky (PBM), contiguous planes (ACBM), run-counted true colour (RGBN, RGB8).
 inline constexpr uint32_t ID_PBM = ChunkId("PBM ");
+inline constexpr uint32_t ID_ACBM = ChunkId("ACBM");
 inline constexpr uint32_t ID_RGBN = ChunkId("RGBN");
 inline constexpr uint32_t ID_RGB8 = ChunkId("RGB8");
 
 constexpr bool IsPictureForm(uint32_t type) {
-    return type == ID_ILBM || type == ID_PBM || type == ID_RGBN || type == ID_RGB8;
+    return type == ID_ILBM || type == ID_PBM || type == ID_ACBM || type == ID_RGBN ||
+           type == ID_RGB8;
 }
 inline constexpr uint32_t ID_BMHD = ChunkId("BMHD");
 inline constexpr uint32_t ID_CMAP = ChunkId("CMAP");

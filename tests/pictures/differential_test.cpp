@@ -98,6 +98,7 @@ const SampleDifference DIFFERENCES[] = {
     {"planes8-131x131-nocmap-cmyk.iff", Difference::CmykColours},
     {"pbm-380x133-byterun1.iff", Difference::NewPicture},
     {"planes4-320x200-atari-compression2.iff", Difference::NewPicture},
+    {"acbm-320x200-3planes.acbm", Difference::NewPicture},
 };
 
 Difference DifferenceOf(const std::string& file) {

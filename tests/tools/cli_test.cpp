@@ -168,7 +168,8 @@ TEST(IlbmFailures, ExitWith1AndGiveTheResultCodeInWords) {
 
 TEST(IlbmFailures, JsonInfoOfARefusedFileGivesTheResultAndTheError) {
     SKIP_WITHOUT_SAMPLES();
-    const ProgramRun run = RunIlbm({"info", SamplePath("acbm-320x200-3planes.acbm"), "--json"});
+    const ProgramRun run =
+        RunIlbm({"info", SamplePath("acbm-320x200-3planes.acbm"), "--json", "--exact"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.out.find("\"result\": -9"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\"error\": "), std::string::npos) << run.out;

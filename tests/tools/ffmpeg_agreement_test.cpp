@@ -1,6 +1,6 @@
 // Agreement with ffmpeg, run as an independent peer, on the samples whose Amiga
 // display it reproduces: HAM (scaled values, lines from colour 0, HAM5), EHB
-// halves, the mask plane as alpha, FORM PBM and ILBM compression 2.
+// halves, the mask plane as alpha, FORM PBM, FORM ACBM and ILBM compression 2.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,6 +39,7 @@ const FfmpegCase FFMPEG_CASES[] = {
     {"planes8-320x200-mask1-stencil.iff", "rgba"},
     {"pbm-380x133-byterun1.iff", "rgb24"},
     {"planes4-320x200-atari-compression2.iff", "rgb24"},
+    {"acbm-320x200-3planes.acbm", "rgb24"},
 };
 
 TEST(FfmpegAgreement, TheDisplaysReadingsGiveFfmpegsPixels) {

@@ -215,7 +215,7 @@ const SampleCase SAMPLE_CASES[] = {
      {Agreement::PeerRefuses, ""}},
     {"acbm-320x200-3planes.acbm",
      {Agreement::BothRefuse, "(-9)"},
-     {Agreement::BothRefuse, "(-9)"}},
+     {Agreement::PeerRefuses, ""}},
     {"bad-truncated-bmhd.iff",
      {Agreement::BothRefuse, "(-9)"},
      {Agreement::BothRefuse, "(-9)"}},
