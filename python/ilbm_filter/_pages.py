@@ -15,6 +15,7 @@ from ._source import FileLock, Source
 # What a callback answers when the Python side fails; the reason is kept aside.
 _REFUSED = -1000
 _FILE_FAILURES = (-10, -14)
+_NOT_THIS_FORMAT = -9
 
 
 @dataclasses.dataclass(frozen=True)
@@ -148,7 +149,7 @@ class Reader:
     def describe(self, number=1):
         with self._locked():
             code, info = _info(self._source.path, number)
-            if code != 1 and not self._strict and not self._repaired:
+            if code == _NOT_THIS_FORMAT and not self._strict and not self._repaired:
                 self._repaired = self._source.repair(self.name)
                 if self._repaired:
                     code, info = _info(self._source.path, number)

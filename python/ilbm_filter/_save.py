@@ -10,7 +10,7 @@ from PIL import Image
 from . import _pixels
 from . import _records as r
 from ._module import IlbmError, module
-from ._pages import Page, Reader, _fail, _REFUSED
+from ._pages import Page, _fail, _info, _REFUSED
 from ._source import FileLock
 
 _SAVED_MODES = {"1": "P", "L": "P", "P": "P", "RGB": "RGB"}
@@ -140,10 +140,10 @@ def edit_album(path, image, bits, insert=None, replace=None):
     """Appends the page to the multi-page file at path, or inserts it, or puts it in place of one."""
     name = os.fspath(path)
     with FileLock(path, exclusive=True):
-        with Reader(path, strict=True) as reader:
-            info = reader.describe(1)
-        if not info.multi_page:
-            raise _fail(name, -9)
+        # The file is read as it is: an edit never starts from a corrected copy.
+        code, info = _info(path, 1)
+        if code != 1 or not info.multi_page:
+            raise _fail(name, code if code != 1 else -9)
         flags, number = _placement(name, info.count, insert, replace)
         _save(path, image, bits, r.FORMAT_ILBM_CAT, flags, number)
 
