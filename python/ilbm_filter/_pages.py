@@ -2,8 +2,6 @@
 import ctypes
 import dataclasses
 import os
-import shutil
-import tempfile
 
 from PIL import Image
 
