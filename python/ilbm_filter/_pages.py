@@ -131,6 +131,16 @@ def _load(path, name, info):
                                    bitmap.colorOrder, palette, rows.buffer)
 
 
+def _refuse_bombs(name, info):
+    """Pillow's own limit on pixels, also for pages read without it: a hostile size field
+    would otherwise have the whole page's buffer made before the first row fails."""
+    limit = Image.MAX_IMAGE_PIXELS
+    if limit and info.width * info.height > 2 * limit:
+        raise Image.DecompressionBombError(
+            f"{name}: page {info.number} is {info.width} x {info.height} pixels, "
+            f"more than twice Image.MAX_IMAGE_PIXELS ({limit})")
+
+
 class Reader:
     """A file (by path, or a stream spooled to a temporary copy) whose pages are read."""
 
@@ -159,6 +169,7 @@ class Reader:
         return info
 
     def image(self, info):
+        _refuse_bombs(self.name, info)
         with self._locked():
             return _load(self._source.path, self.name, info)
 

@@ -85,3 +85,9 @@ def test_damaged_files_raise_with_a_reason_or_load(samples, tmp_path, name):
                 pass  # a changed size field asking for more pixels than Pillow takes
             except Image.UnidentifiedImageError:
                 assert variant[:4] not in (b"FORM", b"CAT ")
+
+
+def test_pages_larger_than_pillow_takes_are_refused_before_any_buffer_is_made(samples, monkeypatch):
+    monkeypatch.setattr(Image, "MAX_IMAGE_PIXELS", 1000)
+    with pytest.raises(Image.DecompressionBombError, match="320 x 256 pixels"):
+        ilbm_filter.read_page(samples / "planes5-320x256-crng-byterun1.iff")

@@ -7,7 +7,7 @@ import pytest
 from PIL import Image
 
 import ilbm_filter
-from conftest import pam_as_rgb, sample_files
+from conftest import pam_as_rgb, read_pam, sample_files
 
 
 def _pages_of(image):
@@ -77,3 +77,42 @@ def test_read_page_gives_size_mode_bytes_and_palette(samples):
     info = ilbm_filter.describe(samples / "ham6-256x256-byterun1.iff")
     assert (info.bits_per_pixel, info.compression, info.count) == (24, "Run Length + HAM6 ", 1)
     assert ilbm_filter.read_page(samples / "ham6-256x256-byterun1.iff").mode == "RGB"
+
+
+def _stored_page(width, height, planes, values, colour_map=b""):
+    """A FORM ILBM of stored rows: pixel x of row y takes values[y * width + x]."""
+    plane_row_bytes = 2 * ((width + 15) // 16)
+    body = bytearray()
+    for y in range(height):
+        for plane in range(planes):
+            row = bytearray(plane_row_bytes)
+            for x in range(width):
+                if values[y * width + x] >> plane & 1:
+                    row[x // 8] |= 0x80 >> (x % 8)
+            body += row
+    bmhd = (width.to_bytes(2, "big") + height.to_bytes(2, "big") + bytes(4) + bytes([planes, 0, 0, 0])
+            + bytes(2) + bytes([1, 1]) + width.to_bytes(2, "big") + height.to_bytes(2, "big"))
+    chunks = b"BMHD" + len(bmhd).to_bytes(4, "big") + bmhd
+    if colour_map:
+        chunks += b"CMAP" + len(colour_map).to_bytes(4, "big") + colour_map
+    chunks += b"BODY" + len(body).to_bytes(4, "big") + bytes(body)
+    return b"FORM" + (len(chunks) + 4).to_bytes(4, "big") + b"ILBM" + chunks
+
+
+@pytest.mark.parametrize("planes, colour_map", [(3, True), (6, False), (7, True), (7, False), (12, False), (20, False)])
+def test_depths_without_a_pillow_unpacker_agree_with_ilbm(ilbm, tmp_path, planes, colour_map):
+    import random
+    chance = random.Random(planes)
+    width, height = 21, 3
+    values = [chance.randrange(1 << planes) for _ in range(width * height)]
+    cmap = bytes(chance.randrange(256) for _ in range(3 << planes)) if colour_map else b""
+    path = tmp_path / "page.iff"
+    path.write_bytes(_stored_page(width, height, planes, values, cmap))
+    assert ilbm("convert", path, tmp_path / "page.pam")[0] == 0
+    image = Image.open(path)
+    if planes > 8:
+        assert image.mode == "I"
+        assert image.tobytes("raw", "I;16B") == read_pam(tmp_path / "page.pam")[4]
+    else:
+        assert image.mode == "P" and list(image.getdata()) == values
+        assert image.convert("RGB").tobytes() == pam_as_rgb(tmp_path / "page.pam")
