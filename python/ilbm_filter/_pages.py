@@ -1,4 +1,4 @@
-"""Pages of ILBM files through the module's entry points: describe, load, save, delete."""
+"""Pages of ILBM files through the module's entry points: described and loaded."""
 import ctypes
 import dataclasses
 import os
@@ -25,7 +25,7 @@ class PageInfo:
     height: int
     bits_per_pixel: int
     compression: str
-    color_kind: int  # 0 colour map or true colour, 1 true colour, 2 the default grey palette
+    color_kind: int  # 0 plain planes (a colour map up to 8), 1 24-bit, 2 no colour map: grey
     multi_page: bool
 
 
