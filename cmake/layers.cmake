@@ -6,7 +6,7 @@
 # file, or a folder for every header in it, relative to the current source
 # folder) into a tree of the target's own in the build folder, under its path
 # from the project root, and puts that tree on the target's include path with
-# the given scope. "frame/result_codes.h" keeps its name; only those that link
+# the given scope. "frame/protocol/result_codes.h" keeps its name; only those that link
 # the target can include it. A header of the C interface (include/, named by an
 # absolute path) keeps its installed name: "ilbm-filter/host/kernel.h".
 function(ilbm_offer_headers target scope)
