@@ -11,7 +11,7 @@ LIBRARY_FOLDER = Path(__file__).resolve().parent / "lib"
 MODULE_NAMES = ("libiffpictures.so", "libilbmfilter.so")
 KERNEL_NAME = "libpxkernel.so"
 
-# The module's result codes in words, as its own table gives them.
+# The module's result codes in words, as include/ilbm-filter/frame/result_codes.h gives them.
 RESULT_TEXTS = {
     1: "success",
     0: "the multi-page file holds no page at all",

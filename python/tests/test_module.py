@@ -30,19 +30,10 @@ def test_records_have_the_host_layout(record, size32, pointers, fields):
         assert getattr(record, name).offset == offset + POINTER_GROWTH * before, name
 
 
-def _result_code_sources():
-    """The text of the files that name the result codes and give their words."""
-    names = ["include/ilbm-filter/frame/result_codes.h", "frame/protocol/result_codes.h",
-             "frame/protocol/result_codes.cpp"]
-    return "\n".join((ROOT / name).read_text() for name in names if (ROOT / name).is_file())
-
-
 def test_result_texts_are_the_module_table():
-    source = _result_code_sources()
-    codes = {name: int(value) for name, value in
-             re.findall(r"(?:#define|constexpr int32_t) (RESULT_\w+) =? ?\(?(-?\d+)\)?", source)}
-    words = {codes[name]: text for name, text in
-             re.findall(r'(?:case |\{)(RESULT_\w+)(?::|,) (?:return )?"([^"]*)"', source)}
+    source = (ROOT / "include" / "ilbm-filter" / "frame" / "result_codes.h").read_text()
+    codes = {name: int(value) for name, value in re.findall(r"#define (RESULT_\w+) \(?(-?\d+)\)?", source)}
+    words = {codes[name]: text for name, text in re.findall(r'case (RESULT_\w+): return "([^"]*)"', source)}
     assert words == ilbm_filter.RESULT_TEXTS
 
 
