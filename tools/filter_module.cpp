@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "tools/tool_errors.h"
@@ -13,12 +14,13 @@ namespace tool {
 namespace {
 
 struct ModuleName {
-    const char* file;
+    const char* soname;    // libiffpictures.so.0, found first in each folder
+    const char* devLink;   // libiffpictures.so
     const char* variable;  // the environment variable that names it
 };
 
-constexpr ModuleName PICTURES_MODULE{"libiffpictures.so", "ILBM_MODULE"};
-constexpr ModuleName EXACT_MODULE{"libilbmfilter.so", "ILBM_EXACT_MODULE"};
+constexpr ModuleName PICTURES_MODULE{ILBM_PICTURES_SONAME, "libiffpictures.so", "ILBM_MODULE"};
+constexpr ModuleName EXACT_MODULE{ILBM_MODULE_SONAME, "libilbmfilter.so", "ILBM_EXACT_MODULE"};
 
 // Written once by main, before any command runs, and only read after that.
 Reading chosenReading = Reading::Pictures;
@@ -36,6 +38,15 @@ std::string ExecutableFolder() {
     return slash == std::string::npos ? std::string() : executable.substr(0, slash);
 }
 
+// The first of the module's file names present in the folder, or none.
+std::string ModuleIn(const std::string& folder, const ModuleName& module) {
+    for (const char* file : {module.soname, module.devLink}) {
+        std::string candidate = folder + file;
+        if (access(candidate.c_str(), F_OK) == 0) return candidate;
+    }
+    return {};
+}
+
 // The candidates in the order ModuleSearchText gives.
 std::vector<std::string> Candidates(const ModuleName& module) {
     std::vector<std::string> candidates;
@@ -46,11 +57,11 @@ std::vector<std::string> Candidates(const ModuleName& module) {
     const std::string folder = ExecutableFolder();
     if (!folder.empty()) {
         for (const char* place : {"/", "/../frame/", "/../lib/"}) {
-            const std::string candidate = folder + place + module.file;
-            if (access(candidate.c_str(), F_OK) == 0) candidates.push_back(candidate);
+            std::string candidate = ModuleIn(folder + place, module);
+            if (!candidate.empty()) candidates.push_back(std::move(candidate));
         }
     }
-    candidates.push_back(module.file);  // the dynamic linker's own search
+    candidates.push_back(module.soname);  // the dynamic linker's own search
     return candidates;
 }
 
@@ -71,7 +82,7 @@ FilterModule::FilterModule() : reading_(chosenReading) {
         lastError = error != nullptr ? error : candidate;
     }
     throw Failure("cannot load the ILBM filter module: " + lastError + " (set " +
-                  module.variable + " to the path of " + module.file + ")");
+                  module.variable + " to the path of " + module.soname + ")");
 }
 
 FilterModule::~FilterModule() {
@@ -97,14 +108,14 @@ DeleteEntry FilterModule::DeletePage() const {
 }
 
 const char* ModuleSearchText() {
-    return "Files are read through libiffpictures.so, which reads every IFF picture as\n"
-           "the Amiga displays it, or with --exact through libilbmfilter.so, which reads\n"
-           "ILBM exactly as its definition does; writing is the same through both. The\n"
-           "module is looked for in this order: the file named by the ILBM_MODULE\n"
-           "environment variable (ILBM_EXACT_MODULE with --exact; only there, when it is\n"
-           "set); beside the ilbm executable; in ../frame/ relative to it (the build\n"
-           "tree); in ../lib/ relative to it (an installed tree); then by the system's\n"
-           "library search path.\n";
+    return "Files are read through " ILBM_PICTURES_SONAME ", which reads every IFF picture\n"
+           "as the Amiga displays it, or with --exact through " ILBM_MODULE_SONAME ", which\n"
+           "reads ILBM exactly as its definition does; writing is the same through both.\n"
+           "The module (or its link libiffpictures.so, libilbmfilter.so) is looked for in\n"
+           "this order: the file named by the ILBM_MODULE environment variable\n"
+           "(ILBM_EXACT_MODULE with --exact; only there, when it is set); beside the ilbm\n"
+           "executable; in ../frame/ relative to it (the build tree); in ../lib/ relative\n"
+           "to it (an installed tree); then by the system's library search path.\n";
 }
 
 }  // namespace tool

@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "host/host_records.h"
+#include "frame/filter_api.h"
 
 namespace tool {
 
-using InfoEntry = int32_t (*)(InfoRequest*);
-using LoadEntry = int32_t (*)(LoadRequest*);
-using SaveEntry = int32_t (*)(SaveRequest*);
-using DeleteEntry = int32_t (*)(DeleteRequest*);
+using InfoEntry = FltInfoEntry;
+using LoadEntry = FltLoadEntry;
+using SaveEntry = FltSaveEntry;
+using DeleteEntry = FltDeleteEntry;
 
 // The two modules: every IFF picture as the Amiga displays it (libiffpictures), or
 // ILBM exactly as its definition reads it (libilbmfilter). Writing is the same.

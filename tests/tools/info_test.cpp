@@ -113,7 +113,7 @@ TEST(IlbmInfo, PrintsEveryFieldInWords) {
         run.out,
         "file:            " + SamplePath("ham6-256x256-byterun1.iff") +
             "\n"
-            "read by:         libiffpictures.so\n"
+            "read by:         libiffpictures.so.0\n"
             "format:          ILBM, single image (FORM) (111)\n"
             "width:           256\n"
             "height:          256\n"

@@ -141,7 +141,7 @@ TEST(IlbmUnix, InfoAndPagesTakeSeveralFilesAndGoOnPastAFailure) {
     const std::string aLine = "{\"file\": " + std::string("\"") + dir.File("a.iff") + "\"";
     EXPECT_EQ(info.out.rfind(aLine, 0), 0u) << info.out;
     EXPECT_NE(info.out.find("\n{\"file\": \"" + dir.File("cat.iff") +
-                            "\", \"module\": \"libiffpictures.so\", \"format\": 112"),
+                            "\", \"module\": \"libiffpictures.so.0\", \"format\": 112"),
               std::string::npos)
         << info.out;
     const ProgramRun pages = RunIlbm({"pages", dir.File("a.iff"), dir.File("cat.iff"), "--json"});
