@@ -116,6 +116,10 @@ void OutputFile::Commit() {
             if (errno == EEXIST) throw TargetAppeared(finalPath_ + " appeared meanwhile");
             throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
         }
+    } else if (existing_ == Existing::ReplaceLocked) {
+        if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+            throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
+        }
     } else {
         // An editor of the file it replaces finishes first; its journal goes with it.
         const FileLock lock(finalPath_, FileLock::Purpose::Read);

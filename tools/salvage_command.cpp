@@ -17,6 +17,7 @@
 #include "frame/format_info.h"
 #include "frame/result_codes.h"
 #include "host/kernel.h"
+#include "tools/album_bytes.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/edit_journal.h"
@@ -34,7 +35,6 @@ namespace tool {
 namespace {
 
 constexpr size_t MEMBER_HEADER_BYTES = 12;
-constexpr uint32_t CAT_HEADER_BYTES = 12;
 
 // The damaged file, mapped read-only.
 class MappedFile {
@@ -347,19 +347,14 @@ void Report(const MappedFile& file, const Scan& scan) {
     for (const auto& line : lines) std::cout << line.second << "\n";
 }
 
-void PutBigEndian32(uint8_t* bytes, uint32_t value) {
-    for (int i = 3; i >= 0; --i, value >>= 8) bytes[i] = static_cast<uint8_t>(value);
-}
-
 // The kept pages, each with its pad byte, after a container header of the right size.
 void WriteAlbum(const MappedFile& file, const std::vector<KeptPage>& kept, std::FILE* stream,
                 const std::string& out) {
     uint64_t size = 4;
     for (const KeptPage& page : kept) size += page.place.length + (page.place.length & 1);
     if (size > UINT32_MAX - 8) throw Failure(out + ": the pages found are too many for one file");
-    uint8_t header[CAT_HEADER_BYTES] = {'C', 'A', 'T', ' ', 0, 0, 0, 0, 'I', 'L', 'B', 'M'};
-    PutBigEndian32(header + 4, static_cast<uint32_t>(size));
-    bool written = std::fwrite(header, 1, sizeof header, stream) == sizeof header;
+    const auto header = CatHeader(static_cast<uint32_t>(size));
+    bool written = std::fwrite(header.data(), 1, header.size(), stream) == header.size();
     for (const KeptPage& page : kept) {
         const std::vector<uint8_t> bytes = BytesOf(file, page);
         written = written && std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
