@@ -66,17 +66,6 @@ PagePlacement PlacementOptions(const CommandLine& line) {
     return placement;
 }
 
-FileKind KindOption(const CommandLine& line, const char* option) {
-    const auto word = line.Value(option);
-    if (!word) return FileKind::Unknown;
-    const FileKind kind = KindByWord(*word);
-    if (kind == FileKind::Unknown) {
-        throw UsageError(std::string(option) + " must be ilbm, png, ppm, pgm or pam, not '" + *word +
-                         "'");
-    }
-    return kind;
-}
-
 FileKind OutputKind(const CommandLine& line, const std::string& out) {
     const FileKind named = KindOption(line, "--to");
     if (named != FileKind::Unknown) return named;

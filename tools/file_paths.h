@@ -13,6 +13,8 @@ struct PathParts {
 PathParts SplitPath(const std::string& path);
 // path + its hidden companion: FOLDER/.NAME + suffix.
 std::string HiddenBeside(const std::string& path, const std::string& suffix);
+// Whether both paths name one existing file (links followed).
+bool SameFile(const std::string& a, const std::string& b);
 // fsync of the file; false when it cannot be opened or synced.
 bool SyncFile(const std::string& path);
 // fsync of the folder that holds path, so that a name made or removed there lasts.

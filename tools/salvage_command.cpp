@@ -22,6 +22,7 @@
 #include "tools/commands.h"
 #include "tools/edit_journal.h"
 #include "tools/file_lock.h"
+#include "tools/file_paths.h"
 #include "tools/filter_module.h"
 #include "tools/output_file.h"
 #include "tools/page_info.h"
@@ -361,13 +362,6 @@ void WriteAlbum(const MappedFile& file, const std::vector<KeptPage>& kept, std::
         if (bytes.size() & 1) written = written && std::fputc(0, stream) == 0;
     }
     if (!written) throw Failure(SystemFailure(out + ": cannot write the file"));
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace
