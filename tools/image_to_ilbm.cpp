@@ -266,8 +266,11 @@ std::optional<int32_t> PageCountOf(const FilterModule& module, const std::string
     return info.fields.pageCount;
 }
 
-// Whether out is a single-image ILBM file as the module reads it.
+// Whether out is a single-image ILBM file as the module reads it. Only a regular file is
+// opened: a FIFO would wait for a writer (and is refused as no file to edit).
 bool IsSingleImage(const FilterModule& module, const std::string& out) {
+    struct stat facts {};
+    if (stat(out.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) return false;
     const PageInfo info = ReadPageInfo(module, out, 1);
     return info.result == RESULT_OK && info.fields.format == FORMAT_ILBM;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -201,7 +202,12 @@ TEST_F(Albums, APageAddedToASingleImageFileMakesItPageOneByteForByte) {
 }
 
 TEST_F(Albums, APlaceBeyondASingleImageIsRefusedAndTheFileKept) {
-    ASSERT_TRUE(Convert(Png("a.png", 8, 3), dir_.File("single.iff")));
+    ASSERT_EQ(mkfifo(dir_.File("pipe.iff").c_str(), 0600), 0);
+    const ProgramRun fifo = RunIlbm({"convert", Png("a.png", 8, 3), dir_.File("pipe.iff"), "--multi-page"});
+    EXPECT_EQ(fifo.exitCode, 1);
+    EXPECT_NE(fifo.err.find("not a regular file"), std::string::npos) << fifo.err;
+    std::remove(dir_.File("pipe.iff").c_str());
+    ASSERT_TRUE(Convert(dir_.File("a.png"), dir_.File("single.iff")));
     const Bytes before = ReadWholeFile(dir_.File("single.iff"));
     const std::set<std::string> entries = Entries();
     const std::pair<Args, const char*> cases[] = {
@@ -500,36 +506,73 @@ protected:
         std::filesystem::remove_all(dir_.File("pages"));
     }
 
+    // The command run through from the old album: its file changes, the album it makes
+    // and the page files it writes.
+    long RunThrough(const StoppedCommand& command, Bytes& newAlbum, std::vector<Bytes>& pages) const {
+        WriteWholeFile(dir_.File("album.iff"), oldAlbum_);
+        const long changes = CountFileChanges(Arguments(command), dir_.File("count"));
+        newAlbum = ReadWholeFile(dir_.File("album.iff"));
+        for (int page = 1;; ++page) {
+            const std::string file = dir_.File("pages/album-" + std::to_string(page) + ".iff");
+            if (!FileExists(file)) break;
+            pages.push_back(ReadWholeFile(file));
+        }
+        ExpectCompletePages(pages);
+        return changes;
+    }
+
     Bytes oldAlbum_;
     std::set<std::string> entries_;
 };
 
-TEST_F(StoppedAlbum, JoinMoveAndSplitStoppedAtEveryFileChangeLeaveTheOldAlbumOrTheNew) {
+// A stop by signal at a file change, or a disk full from there on (signal 0).
+struct Stop {
+    int signal;
+    long point;
+};
+
+// SIGKILL at every file change, SIGINT and a full disk at points spread over them.
+std::vector<Stop> StopsOver(long changes) {
+    std::vector<Stop> stops;
+    for (long point = 1; point <= changes; ++point) stops.push_back({SIGKILL, point});
+    for (const long point : SpreadPoints(changes, 6)) stops.push_back({SIGINT, point});
+    for (const long point : SpreadPoints(changes, 10)) stops.push_back({0, point});
+    return stops;
+}
+
+TEST_F(StoppedAlbum, JoinMoveAndSplitStoppedOrOutOfDiskAtAnyFileChangeLeaveTheOldAlbumOrTheNew) {
     for (const StoppedCommand& command : STOPPED) {
         SCOPED_TRACE(command.name);
-        WriteWholeFile(dir_.File("album.iff"), oldAlbum_);
-        const long changes = CountFileChanges(Arguments(command), dir_.File("count"));
-        ASSERT_GT(changes, 4);
-        const Bytes newAlbum = ReadWholeFile(dir_.File("album.iff"));
+        Bytes newAlbum;
         std::vector<Bytes> pages;
-        for (int page = 1; FileExists(dir_.File("pages/album-" + std::to_string(page) + ".iff")); ++page) {
-            pages.push_back(ReadWholeFile(dir_.File("pages/album-" + std::to_string(page) + ".iff")));
-        }
-        ExpectCompletePages(pages);
-        std::vector<std::pair<int, long>> stops;
-        for (long point = 1; point <= changes; ++point) stops.push_back({SIGKILL, point});
-        for (const long point : SpreadPoints(changes, 6)) stops.push_back({SIGINT, point});
-        for (const auto& [signal, point] : stops) {
-            SCOPED_TRACE("signal " + std::to_string(signal) + " at file change " +
-                         std::to_string(point) + " of " + std::to_string(changes));
+        const long changes = RunThrough(command, newAlbum, pages);
+        ASSERT_GT(changes, 4);
+        for (const Stop& stop : StopsOver(changes)) {
+            SCOPED_TRACE((stop.signal == 0 ? "disk full" : "signal " + std::to_string(stop.signal)) +
+                         " at file change " + std::to_string(stop.point) + " of " +
+                         std::to_string(changes));
             WriteWholeFile(dir_.File("album.iff"), oldAlbum_);
-            const ProgramRun run = RunIlbm(Arguments(command), Stopped(point, signal));
-            EXPECT_EQ(run.exitCode, signal == SIGKILL ? -1 : 128 + signal) << run.err;
-            if (signal == SIGKILL) RemoveLeftovers();
+            RunOptions options = Stopped(stop.signal == 0 ? 0 : stop.point, stop.signal);
+            if (stop.signal == 0) {
+                options.setVariables.push_back("ILBM_DISK_FULL_AT_CALL=" + std::to_string(stop.point));
+            }
+            const ProgramRun run = RunIlbm(Arguments(command), options);
+            if (stop.signal == SIGKILL) {
+                EXPECT_EQ(run.exitCode, -1);
+                RemoveLeftovers();
+            } else if (stop.signal != 0) {
+                EXPECT_EQ(run.exitCode, 128 + stop.signal) << run.err;
+            } else if (run.exitCode != 0) {
+                EXPECT_EQ(run.exitCode, 1);
+                EXPECT_NE(run.err.find("no space left on device"), std::string::npos) << run.err;
+            }
             const ProgramRun check = RunIlbm({"pages", dir_.File("album.iff")});
             EXPECT_EQ(check.exitCode, 0) << check.err;
             const Bytes after = ReadWholeFile(dir_.File("album.iff"));
             EXPECT_TRUE(after == oldAlbum_ || after == newAlbum);
+            if (stop.signal == 0) {
+                EXPECT_EQ(after, run.exitCode == 0 ? newAlbum : oldAlbum_);
+            }
             ExpectCompletePages(pages);
             EXPECT_EQ(Entries(), entries_);
             EXPECT_TRUE(FolderEntries(dir_.File("tmp")).empty());
