@@ -561,7 +561,10 @@ TEST_F(StoppedAlbum, JoinMoveAndSplitStoppedOrOutOfDiskAtAnyFileChangeLeaveTheOl
                 EXPECT_EQ(run.exitCode, -1);
                 RemoveLeftovers();
             } else if (stop.signal != 0) {
-                EXPECT_EQ(run.exitCode, 128 + stop.signal) << run.err;
+                // Ended by the signal, unless it came once the new album stood.
+                const bool stood = run.exitCode == 0 && newAlbum != oldAlbum_ &&
+                                   ReadWholeFile(dir_.File("album.iff")) == newAlbum;
+                EXPECT_TRUE(run.exitCode == 128 + stop.signal || stood) << run.exitCode << run.err;
             } else if (run.exitCode != 0) {
                 EXPECT_EQ(run.exitCode, 1);
                 EXPECT_NE(run.err.find("no space left on device"), std::string::npos) << run.err;
