@@ -16,8 +16,8 @@ constexpr const char* EXIT_STATUS_TEXT =
 
 constexpr const char* EDITING_TEXT =
     "EDITING SAFELY: an edit of a multi-page file (convert --multi-page, --insert,\n"
-    "--replace; delete; move) is all or nothing, whatever stops it. Before changing the\n"
-    "file, ilbm locks it and keeps the bytes the edit may change in a journal\n"
+    "--replace; delete; move) is all or nothing, whatever stops it. Before changing\n"
+    "the file, ilbm locks it and keeps the bytes the edit may change in a journal\n"
     "beside it (.NAME.ilbm-journal), on the disk; the journal is removed when the\n"
     "edit is on the disk. Any later ilbm command that opens the file finds an\n"
     "unfinished edit's journal and undoes the edit. Commands that use one file\n"
@@ -146,7 +146,7 @@ constexpr const char* MOVE_HELP =
 
 constexpr const char* CONVERT_HELP =
     "Usage: ilbm convert IN OUT [OPTIONS]\n"
-    "       ilbm convert IN... --all-pages -o DIR --to KIND  (see 'ilbm split --help')\n"
+    "       ilbm convert IN... --all-pages -o DIR --to KIND  (ilbm split --help)\n"
     "\n"
     "Converts an ILBM page into PNG, PPM, PGM, PAM or ILBM, or such an image into\n"
     "ILBM. The direction follows the extensions: .iff .ilbm .lbm are ILBM, .png is\n"

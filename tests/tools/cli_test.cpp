@@ -27,9 +27,12 @@ const CommandOptions COMMAND_OPTIONS[] = {
     {"pages", {"--json", "--strict"}},
     {"convert",
      {"--page", "--depth", "--multi-page", "--insert", "--replace", "--from", "--to",
-      "--no-clobber", "--strict"}},
+      "--no-clobber", "--strict", "--all-pages", "-o"}},
     {"delete", {}},
     {"salvage", {}},
+    {"join", {"--no-clobber", "--strict"}},
+    {"split", {"--to", "--strict"}},
+    {"move", {}},
 };
 
 TEST(IlbmHelp, MainHelpNamesEveryCommandTheModuleSearchAndTheExitCodes) {
