@@ -9,7 +9,9 @@
 
 #include "frame/protocol/format_info.h"
 #include "frame/protocol/result_codes.h"
+#include "tools/album_bytes.h"
 #include "tools/edit_check.h"
+#include "tools/file_lock.h"
 #include "tools/guarded_edit.h"
 #include "tools/image_reader.h"
 #include "tools/interruption.h"
@@ -17,8 +19,6 @@
 #include "tools/page_info.h"
 #include "tools/page_source.h"
 #include "tools/picture.h"
-#include "tools/album_bytes.h"
-#include "tools/file_lock.h"
 #include "tools/progress.h"
 #include "tools/result_text.h"
 #include "tools/row_packing.h"

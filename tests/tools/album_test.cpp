@@ -42,6 +42,11 @@ std::vector<Bytes> Members(const Bytes& album) {
     return members;
 }
 
+mode_t ModeOf(const std::string& path) {
+    struct stat facts {};
+    return stat(path.c_str(), &facts) == 0 ? facts.st_mode & 07777 : 0;
+}
+
 class Albums : public testing::Test {
 protected:
     // A picture of random colours of bits planes, as a PNG in the folder; answers its path.
@@ -189,6 +194,7 @@ TEST_F(Albums, APageAddedToASingleImageFileMakesItPageOneByteForByte) {
         for (const Placement& placement : PLACEMENTS) {
             SCOPED_TRACE(origin + ", " + placement.name);
             WriteWholeFile(single, bytes);
+            ASSERT_EQ(chmod(single.c_str(), 0640), 0);
             const RgbPicture old = PageOf(single, 1);
             Args options = placement.options;
             ASSERT_TRUE(Convert(extra, single, options));
@@ -197,6 +203,7 @@ TEST_F(Albums, APageAddedToASingleImageFileMakesItPageOneByteForByte) {
             EXPECT_TRUE(Holds(single, expected));
             EXPECT_EQ(InfoField(single, "format"), 112);
             ExpectSingleImageKept(bytes, ReadWholeFile(single), placement.order);
+            EXPECT_EQ(ModeOf(single), 0640u);
         }
     }
 }
@@ -268,8 +275,10 @@ TEST_F(Albums, JoinOntoItselfAppendsAndAFailedJoinLeavesTheAlbumAsItWas) {
     const std::string album = Album("album.iff", 2);
     Pictures expected = PagesOf(album);
     expected.push_back(ReadPng(Png("new.png", 6, 6)));
+    ASSERT_EQ(chmod(album.c_str(), 0600), 0);
     ASSERT_EQ(RunIlbm({"join", album, album, dir_.File("new.png")}).exitCode, 0);
     EXPECT_TRUE(Holds(album, expected));
+    EXPECT_EQ(ModeOf(album), 0600u);
 
     const Bytes before = ReadWholeFile(album);
     WriteWholeFile(dir_.File("notes.txt"), {'h', 'i', '\n'});
