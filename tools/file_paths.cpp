@@ -28,7 +28,8 @@ std::string HiddenBeside(const std::string& path, const std::string& suffix) {
     return parts.folder + "." + parts.name + suffix;
 }
 
-bool SyncFile(const std::string& path) { return SyncOpened(path, O_RDONLY); }
+// Never through a link, and never waiting on a FIFO planted under the name.
+bool SyncFile(const std::string& path) { return SyncOpened(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK); }
 
 bool SyncFolderOf(const std::string& path) {
     const std::string folder = SplitPath(path).folder;

@@ -1,5 +1,7 @@
 #include "tools/guarded_edit.h"
 
+#include <iostream>
+
 #include "frame/result_codes.h"
 #include "tools/edit_journal.h"
 #include "tools/file_lock.h"
@@ -12,15 +14,21 @@ int32_t RunGuardedEdit(const std::string& path, PageEdit edit, int32_t page,
     const FileLock lock(path, FileLock::Purpose::Edit);
     const int64_t start = EditStart(lock.Fd(), lock.Length(), edit, page);
     int32_t result = RESULT_OK;
+    bool committed = false;
     {
         const DeferSignals deferred;
         EditJournal journal(lock.Fd(), lock.RealPath(), start);
         if (PendingSignal() == 0) result = call(lock.RealPath());
         if (result == RESULT_OK && PendingSignal() == 0) {
-            journal.Commit();
+            committed = journal.Commit();
         } else {
             journal.RollBack();
         }
+        // A committed edit stands: the command finishes and answers for it.
+        if (committed) HoldSignalsUntilExit();
+    }
+    if (committed && PendingSignal() != 0) {
+        std::cerr << "ilbm: " << path << ": the signal came after the edit was committed: it stands\n";
     }
     ExitIfSignalled();
     return result;

@@ -387,8 +387,7 @@ int RunSalvage(const Words& words) {
     const FileLock lock(damaged, FileLock::Purpose::ReadAsIs);
     if (lock.Fd() < 0) throw Failure(damaged + ": cannot open a regular file there");
     if (JournalExists(lock.RealPath())) {
-        std::cerr << "ilbm: note: an edit of " << damaged
-                  << " did not finish; any other ilbm command that opens it undoes the edit\n";
+        std::cerr << "ilbm: note: " << DescribeJournal(lock.Fd(), lock.RealPath()) << "\n";
     }
     const MappedFile file(lock.Fd(), damaged);
     const FilterModule module;
