@@ -6,12 +6,14 @@
 #include "tools/edit_journal.h"
 #include "tools/file_lock.h"
 #include "tools/interruption.h"
+#include "tools/leftovers.h"
 
 namespace tool {
 
 int32_t RunGuardedEdit(const std::string& path, PageEdit edit, int32_t page,
                        const std::function<int32_t(const std::string& realPath)>& call) {
     const FileLock lock(path, FileLock::Purpose::Edit);
+    RemoveLeftoversBeside(lock.RealPath());
     const int64_t start = EditStart(lock.Fd(), lock.Length(), edit, page);
     int32_t result = RESULT_OK;
     bool committed = false;

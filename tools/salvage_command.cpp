@@ -22,6 +22,7 @@
 #include "tools/edit_journal.h"
 #include "tools/file_lock.h"
 #include "tools/filter_module.h"
+#include "tools/leftovers.h"
 #include "tools/output_file.h"
 #include "tools/page_info.h"
 #include "tools/result_text.h"
@@ -388,6 +389,11 @@ int RunSalvage(const Words& words) {
     if (lock.Fd() < 0) throw Failure(damaged + ": cannot open a regular file there");
     if (JournalExists(lock.RealPath())) {
         std::cerr << "ilbm: note: " << DescribeJournal(lock.Fd(), lock.RealPath()) << "\n";
+    }
+    for (const std::string& leftover : LeftoversBeside(lock.RealPath())) {
+        std::cerr << "ilbm: note: " << leftover
+                  << " was left by an ilbm command that was killed; the next command that writes "
+                  << damaged << " removes it\n";
     }
     const MappedFile file(lock.Fd(), damaged);
     const FilterModule module;

@@ -467,6 +467,91 @@ TEST_F(InterruptedEdit, AStoppedConversionLeavesNoPartialFile) {
     }
 }
 
+TEST_F(InterruptedEdit, WhatAKilledConversionLeftIsRemovedByTheNextOneOfTheSameOutput) {
+    const TempDir spools;
+    struct Conversion {
+        Args args;
+        std::string input;  // standard input, spooled to TMPDIR
+    };
+    const Conversion conversions[] = {
+        {{"convert", Source(0), dir_.File("new.iff")}, ""},
+        {{"convert", Source(0), dir_.File("new.iff"), "--multi-page"}, ""},
+        {{"convert", "-", dir_.File("new.png"), "--from", "iff", "--page", "2"}, Album()},
+    };
+    for (const Conversion& conversion : conversions) {
+        SCOPED_TRACE(conversion.args[1] + " " + conversion.args[2]);
+        RunOptions options = Stopped(0, 0, dir_.File("count"));
+        options.setVariables.push_back("TMPDIR=" + spools.path());
+        options.stdinFile = conversion.input;
+        ASSERT_EQ(RunIlbm(conversion.args, options).exitCode, 0);
+        const Bytes text = ReadWholeFile(dir_.File("count"));
+        std::remove(dir_.File("count").c_str());
+        std::remove(conversion.args[2].c_str());
+        const long changes = std::strtol(std::string(text.begin(), text.end()).c_str(), nullptr, 10);
+        RunOptions killed = Stopped(changes / 2, SIGKILL);
+        killed.setVariables.push_back("TMPDIR=" + spools.path());
+        killed.stdinFile = conversion.input;
+        EXPECT_EQ(RunIlbm(conversion.args, killed).exitCode, -1);
+        std::remove(conversion.args[2].c_str());
+        EXPECT_TRUE(Entries() != expectedEntries_ || !FolderEntries(spools.path()).empty());
+
+        RunOptions again;
+        again.setVariables.push_back("TMPDIR=" + spools.path());
+        again.stdinFile = conversion.input;
+        const ProgramRun run = RunIlbm(conversion.args, again);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        std::remove(conversion.args[2].c_str());
+        EXPECT_EQ(Entries(), expectedEntries_);
+        EXPECT_TRUE(FolderEntries(spools.path()).empty());
+    }
+}
+
+TEST_F(InterruptedEdit, ATemporaryThatALiveCommandHoldsOrOfAnotherKindIsLeftAlone) {
+    const std::string held = dir_.File(".new.iff.partial-Ab12Cd");
+    const std::string otherKind = dir_.File(".new.iff.partial-Ab12");
+    WriteWholeFile(held, oldAlbum_);
+    WriteWholeFile(otherKind, oldAlbum_);
+    // As a live command holds its own: a read lock on the byte before the largest offset.
+    const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = INT64_MAX - 1;
+    range.l_len = 1;
+    ASSERT_EQ(fcntl(holder, F_OFD_SETLK, &range), 0);
+    EXPECT_TRUE(Convert(Source(0), dir_.File("new.iff")));
+    EXPECT_TRUE(FileExists(held));
+    const ProgramRun salvage = RunIlbm({"salvage", dir_.File("new.iff"), dir_.File("saved.iff")});
+    EXPECT_EQ(salvage.err.find(held), std::string::npos) << salvage.err;
+    close(holder);
+    const ProgramRun listed = RunIlbm({"salvage", dir_.File("new.iff"), dir_.File("saved.iff")});
+    EXPECT_NE(listed.err.find(held + " was left by an ilbm command that was killed"), std::string::npos)
+        << listed.err;
+    EXPECT_TRUE(Convert(Source(1), dir_.File("new.iff")));
+    EXPECT_FALSE(FileExists(held));
+    EXPECT_TRUE(FileExists(otherKind));
+}
+
+TEST_F(InterruptedEdit, AnAlbumWithALongNameIsEditedAndPutBack) {
+    const std::string album = dir_.File(std::string(240, 'a') + ".iff");
+    WriteWholeFile(album, oldAlbum_);
+    RunOptions counting = Stopped(0, 0, dir_.File("count"));
+    const Args insert = {"convert", Source(ALBUM_PAGES), album, "--insert", "1"};
+    ASSERT_EQ(RunIlbm(insert, counting).exitCode, 0);
+    const Bytes text = ReadWholeFile(dir_.File("count"));
+    std::remove(dir_.File("count").c_str());
+    const long changes = std::strtol(std::string(text.begin(), text.end()).c_str(), nullptr, 10);
+    WriteWholeFile(album, oldAlbum_);
+    EXPECT_EQ(RunIlbm(insert, Stopped(changes / 2, SIGKILL)).exitCode, -1);
+    EXPECT_EQ(Entries().size(), expectedEntries_.size() + 2);  // the album and its journal
+    const ProgramRun pages = RunIlbm({"pages", album});
+    EXPECT_EQ(pages.exitCode, 0) << pages.err;
+    EXPECT_EQ(ReadWholeFile(album), oldAlbum_);
+    std::remove(album.c_str());
+    EXPECT_EQ(Entries(), expectedEntries_);
+}
+
 TEST_F(InterruptedEdit, AJournalLeftByAKilledEditIsPlayedBackByAReader) {
     Bytes newAlbum;
     const long changes = CountChanges(EDITS[1], newAlbum);
