@@ -650,6 +650,45 @@ TEST_F(InterruptedEdit, TwoEditorsAtOnceBothLandInSomeOrder) {
     EXPECT_EQ(Entries(), expectedEntries_);
 }
 
+TEST_F(InterruptedEdit, AnEditorIsNotStarvedByReadersThatKeepOverlapping) {
+    // A large album: one page's FORM many times over.
+    constexpr int LARGE_PAGES = 700;
+    constexpr int READS_EACH = 40;  // far more than the editor may have to wait for
+    const std::string single = dir_.File("single.iff");
+    ASSERT_TRUE(Convert(Source(0), single));
+    const Bytes form = ReadWholeFile(single);
+    const uint32_t size = 4 + static_cast<uint32_t>(form.size()) * LARGE_PAGES;
+    Bytes large = {'C', 'A', 'T', ' ', static_cast<uint8_t>(size >> 24), static_cast<uint8_t>(size >> 16),
+                   static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size), 'I', 'L', 'B', 'M'};
+    for (int page = 0; page < LARGE_PAGES; ++page) large.insert(large.end(), form.begin(), form.end());
+    WriteWholeFile(Album(), large);
+
+    std::atomic<bool> edited{false};
+    std::atomic<int> started{0};
+    int readsDuringEdit[3] = {};
+    std::vector<std::thread> readers;
+    for (int& reads : readsDuringEdit) {
+        readers.emplace_back([&, this] {
+            for (int round = 0; round < READS_EACH && !edited; ++round) {
+                EXPECT_EQ(RunIlbm({"pages", Album()}).exitCode, 0);
+                if (round == 0) ++started;
+                ++reads;
+            }
+        });
+    }
+    while (started < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const int before = readsDuringEdit[0] + readsDuringEdit[1] + readsDuringEdit[2];
+    const ProgramRun append = RunIlbm({"convert", Source(1), Album(), "--multi-page"});
+    edited = true;
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(append.exitCode, 0) << append.err;
+    // The editor waited for the reads running when it came, not for every read after.
+    for (const int reads : readsDuringEdit) EXPECT_LT(reads, READS_EACH);
+    EXPECT_LT(readsDuringEdit[0] + readsDuringEdit[1] + readsDuringEdit[2] - before, 3 * READS_EACH / 2);
+    EXPECT_EQ(InfoField(Album(), "pageCount"), LARGE_PAGES + 1);
+    std::remove(single.c_str());
+}
+
 TEST_F(InterruptedEdit, AnEditorWaitsForTheLockAndSaysSoAfterASecond) {
     const int holder = open(Album().c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
