@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "tools/edit_journal.h"
 #include "tools/file_lock.h"
 #include "tools/interruption.h"
