@@ -31,7 +31,7 @@ constexpr const char* EDITING_TEXT =
     "came after it (a waiting command says so after a second). Edits go through\n"
     "a symbolic link to its target; FIFOs and devices are not edited. What a\n"
     "killed command left (.NAME.partial-* beside an output, ilbm-* in TMPDIR) is\n"
-    "removed by the next command that writes there.\n";
+    "removed by the next command that writes there, once a minute old.\n";
 
 constexpr const char* REFUSAL_TEXT =
     "When the module refuses a file, ilbm reads the file's chunk structure with the\n"

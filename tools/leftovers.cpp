@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 
 #include "tools/file_paths.h"
@@ -18,6 +19,8 @@ namespace {
 
 constexpr size_t RANDOM_LETTERS = 6;  // what mkstemp and mkdtemp fill in
 const std::string PARTIAL = ".partial-";
+// An earlier ilbm held nothing: what was changed this recently may be its work in hand.
+constexpr std::time_t LEFTOVER_AGE_SECONDS = 60;
 const std::string SPOOL_PREFIX = "ilbm-";
 
 // A file is held by a read lock on one byte far beyond its end, an open file
@@ -60,7 +63,10 @@ bool RandomLetters(const std::string& name, size_t from) {
 // holds it itself; answers -1 otherwise.
 int TakeLeftover(const std::string& path, bool& isFolder) {
     struct stat named {};
-    if (lstat(path.c_str(), &named) != 0 || named.st_uid != geteuid()) return -1;
+    if (lstat(path.c_str(), &named) != 0 || named.st_uid != geteuid() ||
+        std::time(nullptr) - named.st_mtime < LEFTOVER_AGE_SECONDS) {
+        return -1;
+    }
     isFolder = S_ISDIR(named.st_mode);
     if (!isFolder && !S_ISREG(named.st_mode)) return -1;
     const int fd = OpenToHold(path, isFolder, true);

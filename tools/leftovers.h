@@ -1,7 +1,7 @@
 // Temporary files and folders that a killed command could not remove: the hidden
 // .NAME.partial-XXXXXX files and folders beside an output, and the ilbm-XXXXXX spools in
 // the temporary folder. Each command holds a lock on its own while it lives, so one that
-// nobody holds, of its kind and of this user's, is a leftover.
+// nobody holds, of its kind and of this user's, and unchanged for a minute, is a leftover.
 #pragma once
 
 #include <string>

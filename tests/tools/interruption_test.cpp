@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <set>
@@ -98,6 +99,18 @@ protected:
             if (word == "NEW") word = Source(ALBUM_PAGES);
         }
         return args;
+    }
+
+    // Leftovers are taken for such once unchanged for a minute: these were, long ago.
+    static void AgeEntries(const std::string& folder) {
+        const struct timespec longAgo[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+        for (const std::string& name : FolderEntries(folder)) {
+            const std::string path = folder + "/" + name;
+            struct stat info {};
+            if (lstat(path.c_str(), &info) != 0) continue;
+            if (S_ISDIR(info.st_mode)) AgeEntries(path);
+            utimensat(AT_FDCWD, path.c_str(), longAgo, AT_SYMLINK_NOFOLLOW);
+        }
     }
 
     std::set<std::string> Entries() const {
@@ -494,6 +507,8 @@ TEST_F(InterruptedEdit, WhatAKilledConversionLeftIsRemovedByTheNextOneOfTheSameO
         EXPECT_EQ(RunIlbm(conversion.args, killed).exitCode, -1);
         std::remove(conversion.args[2].c_str());
         EXPECT_TRUE(Entries() != expectedEntries_ || !FolderEntries(spools.path()).empty());
+        AgeEntries(dir_.path());
+        AgeEntries(spools.path());
 
         RunOptions again;
         again.setVariables.push_back("TMPDIR=" + spools.path());
@@ -509,8 +524,11 @@ TEST_F(InterruptedEdit, WhatAKilledConversionLeftIsRemovedByTheNextOneOfTheSameO
 TEST_F(InterruptedEdit, ATemporaryThatALiveCommandHoldsOrOfAnotherKindIsLeftAlone) {
     const std::string held = dir_.File(".new.iff.partial-Ab12Cd");
     const std::string otherKind = dir_.File(".new.iff.partial-Ab12");
+    const std::string fresh = dir_.File(".new.iff.partial-Fresh1");
     WriteWholeFile(held, oldAlbum_);
     WriteWholeFile(otherKind, oldAlbum_);
+    AgeEntries(dir_.path());
+    WriteWholeFile(fresh, oldAlbum_);
     // As a live command holds its own: a read lock on the byte before the largest offset.
     const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
@@ -531,6 +549,8 @@ TEST_F(InterruptedEdit, ATemporaryThatALiveCommandHoldsOrOfAnotherKindIsLeftAlon
     EXPECT_TRUE(Convert(Source(1), dir_.File("new.iff")));
     EXPECT_FALSE(FileExists(held));
     EXPECT_TRUE(FileExists(otherKind));
+    // Changed within the minute: perhaps the work in hand of an earlier ilbm, which held nothing.
+    EXPECT_TRUE(FileExists(fresh));
 }
 
 TEST_F(InterruptedEdit, AnAlbumWithALongNameIsEditedAndPutBack) {
