@@ -14,6 +14,7 @@
 #include "tools/file_lock.h"
 #include "tools/file_paths.h"
 #include "tools/interruption.h"
+#include "tools/leftovers.h"
 #include "tools/system_error.h"
 #include "tools/tool_errors.h"
 
@@ -23,9 +24,7 @@ namespace {
 
 constexpr size_t STREAM_BUFFER_BYTES = 1 << 20;
 
-std::string TempPattern(const std::string& finalPath) {
-    return HiddenBeside(finalPath, ".partial-XXXXXX");
-}
+constexpr int ATTEMPTS = 3;
 
 std::vector<char> Writable(const std::string& text) {
     std::vector<char> characters(text.begin(), text.end());
@@ -37,6 +36,15 @@ mode_t OrdinaryMode() {
     const mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
+}
+
+// A file that replaces a locked one keeps its permissions: it is the same file, edited.
+mode_t ModeFor(const std::string& finalPath, OutputFile::Existing existing) {
+    struct stat facts {};
+    if (existing == OutputFile::Existing::ReplaceLocked && stat(finalPath.c_str(), &facts) == 0) {
+        return facts.st_mode & 07777;
+    }
+    return OrdinaryMode();
 }
 
 // Without replacing: the kernel's exclusive rename where the file system has it, else a
@@ -53,34 +61,52 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
 OutputFile::OutputFile(const std::string& finalPath, Mode mode, Existing existing)
     : finalPath_(finalPath), existing_(existing) {
-    if (mode == Mode::InPrivateFolder) {
-        std::vector<char> folder = Writable(TempPattern(finalPath));
-        if (mkdtemp(folder.data()) == nullptr) {
-            throw Failure(SystemFailure(finalPath + ": cannot create the file"));
+    RemoveLeftoversBeside(finalPath);
+    // A temporary name is held as soon as it is made; one taken meanwhile for a
+    // leftover is made again.
+    for (int attempt = 1; !hold_ || !hold_->Valid(); ++attempt) {
+        if (attempt > ATTEMPTS) throw Failure(finalPath + ": cannot create the file: its temporary names keep vanishing");
+        if (mode == Mode::InPrivateFolder) {
+            MakePrivateFolder();
+        } else {
+            MakeTempFile(mode);
         }
-        privateFolder_ = folder.data();
-        tempPath_ = privateFolder_ + "/" + SplitPath(finalPath).name;
-        RegisterTemporary(privateFolder_, true);
-        RegisterTemporary(tempPath_);
-        return;
     }
-    std::vector<char> name = Writable(TempPattern(finalPath));
+}
+
+void OutputFile::MakePrivateFolder() {
+    std::vector<char> folder = Writable(TemporaryPatternBeside(finalPath_));
+    if (mkdtemp(folder.data()) == nullptr) {
+        throw Failure(SystemFailure(finalPath_ + ": cannot create the file"));
+    }
+    privateFolder_ = folder.data();
+    tempPath_ = privateFolder_ + "/" + SplitPath(finalPath_).name;
+    RegisterTemporary(privateFolder_, true);
+    RegisterTemporary(tempPath_);
+    hold_ = std::make_unique<TemporaryHold>(privateFolder_, true);
+    if (!hold_->Valid()) Discard();
+}
+
+void OutputFile::MakeTempFile(Mode mode) {
+    std::vector<char> name = Writable(TemporaryPatternBeside(finalPath_));
     const int descriptor = mkstemp(name.data());
-    if (descriptor < 0) throw Failure(SystemFailure(finalPath + ": cannot create the file"));
+    if (descriptor < 0) throw Failure(SystemFailure(finalPath_ + ": cannot create the file"));
     tempPath_ = name.data();
     RegisterTemporary(tempPath_);
-    if (mode == Mode::WithStream) {
-        stream_ = fdopen(descriptor, "wb");
-        if (stream_ == nullptr) {
-            close(descriptor);
-            Discard();
-            throw Failure(SystemFailure(finalPath + ": cannot write the file"));
-        }
-        buffer_ = std::make_unique_for_overwrite<char[]>(STREAM_BUFFER_BYTES);
-        std::setvbuf(stream_, buffer_.get(), _IOFBF, STREAM_BUFFER_BYTES);
+    hold_ = std::make_unique<TemporaryHold>(tempPath_, false);
+    if (!hold_->Valid() || mode != Mode::WithStream) {
+        close(descriptor);
+        if (!hold_->Valid()) Discard();
         return;
     }
-    close(descriptor);
+    stream_ = fdopen(descriptor, "wb");
+    if (stream_ == nullptr) {
+        close(descriptor);
+        Discard();
+        throw Failure(SystemFailure(finalPath_ + ": cannot write the file"));
+    }
+    buffer_ = std::make_unique_for_overwrite<char[]>(STREAM_BUFFER_BYTES);
+    std::setvbuf(stream_, buffer_.get(), _IOFBF, STREAM_BUFFER_BYTES);
 }
 
 OutputFile::~OutputFile() {
@@ -89,12 +115,13 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Discard() {
-    unlink(tempPath_.c_str());
-    ForgetTemporary(tempPath_);
-    if (!privateFolder_.empty()) {
-        rmdir(privateFolder_.c_str());
-        ForgetTemporary(privateFolder_);
+    // A temporary name that was not held may be another command's by now.
+    if (hold_ && hold_->Valid()) {
+        unlink(tempPath_.c_str());
+        if (!privateFolder_.empty()) rmdir(privateFolder_.c_str());
     }
+    ForgetTemporary(tempPath_);
+    if (!privateFolder_.empty()) ForgetTemporary(privateFolder_);
 }
 
 void OutputFile::CloseStream() {
@@ -108,12 +135,16 @@ void OutputFile::CloseStream() {
 
 void OutputFile::Commit() {
     CloseStream();
-    if (chmod(tempPath_.c_str(), OrdinaryMode()) != 0 || !SyncFile(tempPath_)) {
+    if (chmod(tempPath_.c_str(), ModeFor(finalPath_, existing_)) != 0 || !SyncFile(tempPath_)) {
         throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
     }
     if (existing_ == Existing::NoReplace) {
         if (!RenameNoReplace(tempPath_, finalPath_)) {
             if (errno == EEXIST) throw TargetAppeared(finalPath_ + " appeared meanwhile");
+            throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
+        }
+    } else if (existing_ == Existing::ReplaceLocked) {
+        if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
             throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
         }
     } else {
@@ -130,6 +161,7 @@ void OutputFile::Commit() {
         rmdir(privateFolder_.c_str());
         ForgetTemporary(privateFolder_);
     }
+    hold_.reset();  // the file under its final name is not a temporary one
     if (!SyncFolderOf(finalPath_)) {
         throw Failure(SystemFailure(finalPath_ + ": cannot sync its folder"));
     }

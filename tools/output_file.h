@@ -1,6 +1,6 @@
 // An output written under a temporary name in its folder and renamed into place only
 // when complete and on the disk, so a failed or interrupted conversion leaves no partial
-// file behind.
+// file behind. What a killed conversion left beside the output is removed first.
 #pragma once
 
 #include <cstdio>
@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tools/leftovers.h"
 
 namespace tool {
 
@@ -25,7 +27,9 @@ public:
     // and the module creates the file in it by name; no one can plant a link there.
     enum class Mode { WithStream, EmptyFile, InPrivateFolder };
     // Replace: an existing file under the final name is replaced. NoReplace: it is not.
-    enum class Existing { Replace, NoReplace };
+    // ReplaceLocked: it is replaced, keeping its permissions, and the caller holds its
+    // exclusive lock (FileLock).
+    enum class Existing { Replace, NoReplace, ReplaceLocked };
 
     OutputFile(const std::string& finalPath, Mode mode, Existing existing = Existing::Replace);
     ~OutputFile();  // removes the temporary file (and folder) unless committed
@@ -41,11 +45,14 @@ public:
     void Commit();
 
 private:
+    void MakePrivateFolder();
+    void MakeTempFile(Mode mode);
     void Discard();
 
     std::string finalPath_;
     std::string tempPath_;
     std::string privateFolder_;  // InPrivateFolder only
+    std::unique_ptr<TemporaryHold> hold_;
     Existing existing_;
     // The stream's buffer: glibc takes the size given to setvbuf only with a buffer.
     std::unique_ptr<char[]> buffer_;  // the stream's, left unfilled: writers may bypass it
