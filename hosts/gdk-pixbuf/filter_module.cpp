@@ -16,7 +16,7 @@ constexpr const char* MODULE_FILES[] = {"libiffpictures.so", "libilbmfilter.so"}
 
 // The folder of the file this code was loaded from (the loader, or a program that
 // links it), where a built or installed module sits beside or near it: in the build
-// tree ../frame/, in an installed tree the prefix's lib/ folder.
+// tree ../../frame/, in an installed tree the prefix's lib/ folder.
 std::string OwnFolder() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) {
@@ -34,7 +34,7 @@ std::vector<std::string> Candidates() {
     std::vector<std::string> candidates;
     const std::string folder = OwnFolder();
     if (!folder.empty()) {
-        for (const char* place : {"/", "/../frame/", "/../lib/", "/" ILBM_PIXBUF_LOADER_TO_LIB "/"}) {
+        for (const char* place : {"/", "/../../frame/", "/" ILBM_PIXBUF_LOADER_TO_LIB "/"}) {
             for (const char* file : MODULE_FILES) {
                 const std::string candidate = folder + place + file;
                 if (access(candidate.c_str(), F_OK) == 0) candidates.push_back(candidate);

@@ -20,8 +20,9 @@ struct FilterEntries {
 
 // The module of this process: ILBM_MODULE when set (only that file), else the first
 // of libiffpictures.so (which reads more kinds of picture) and libilbmfilter.so
-// found beside this loader, in ../frame/ or ../lib/ relative to it, then by the
-// system's library search path. Opened on first use, thread-safe, never closed.
+// found beside this loader, in ../../frame/ relative to it (the build tree), in the
+// install prefix's lib/ folder (an installed loader), then by the system's library
+// search path. Opened on first use, thread-safe, never closed.
 const FilterEntries& Module();
 
 }  // namespace pixbuf_host
