@@ -63,12 +63,18 @@ FilterEntries Open() {
         Find(library, "fltInfo", entries.info);
         Find(library, "fltLoad", entries.load);
         Find(library, "fltSave", entries.save);
+        // dlsym searches the module's own dependencies, its kernel among them.
+        Find(library, "KernelOpen", entries.kernel.open);
+        Find(library, "KernelClose", entries.kernel.close);
+        Find(library, "KernelPaletteSize", entries.kernel.paletteSize);
+        Find(library, "KernelGetPaletteEntries", entries.kernel.paletteEntries);
+        Find(library, "KernelFreePalette", entries.kernel.freePalette);
         if (entries.Usable()) {
             entries.path = candidate;
             return entries;
         }
         entries = FilterEntries{};
-        entries.error = candidate + " lacks the filter entry points";
+        entries.error = candidate + " lacks the filter entry points or its kernel's";
         dlclose(library);
     }
     entries.error = "cannot load the ILBM filter module (set ILBM_MODULE to its path): " + entries.error;

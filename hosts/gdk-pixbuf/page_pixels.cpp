@@ -25,6 +25,7 @@ using Rgb = std::array<uint8_t, 3>;
 enum class RowKind { Indexed, TrueColor, Rgba, DeepRgb, Grey };
 
 struct Delivery {
+    const KernelEntries& kernel;
     const HostFileInfo& description;
     PixbufRef picture;
     RowKind kind = RowKind::Grey;
@@ -59,10 +60,10 @@ uint64_t Scaled(uint64_t value, uint64_t fromMax, uint64_t toMax) {
 uint8_t Byte(uint64_t sample) { return static_cast<uint8_t>(Scaled(sample, 65535, 255)); }
 uint8_t Byte(uint8_t high, uint8_t low) { return Byte(uint64_t{high} << 8 | low); }
 
-std::vector<Rgb> PaletteEntries(HostPalette palette) {
-    const uint32_t count = KernelPaletteSize(palette);
+std::vector<Rgb> PaletteEntries(const KernelEntries& kernel, HostPalette palette) {
+    const uint32_t count = kernel.paletteSize(palette);
     std::vector<uint8_t> entries(size_t{count} * HOST_COLOR_ENTRY_BYTES);
-    const int32_t copied = KernelGetPaletteEntries(palette, 0, count, entries.data());
+    const int32_t copied = kernel.paletteEntries(palette, 0, count, entries.data());
     std::vector<Rgb> colors(static_cast<size_t>(std::clamp<int64_t>(copied, 0, count)));
     for (size_t i = 0; i < colors.size(); ++i) {
         const uint8_t* entry = &entries[i * HOST_COLOR_ENTRY_BYTES];
@@ -142,7 +143,7 @@ void Fail(Delivery& delivery, GdkPixbufError code, std::string message) {
 // own code and many of its users index a picture with an int, so it stays below 2 GiB.
 bool BeginPicture(Delivery& delivery, const HostBitmap& bitmap) {
     const HostPalette palette = bitmap.palette;
-    if (palette != nullptr) delivery.palette = PaletteEntries(palette);
+    if (palette != nullptr) delivery.palette = PaletteEntries(delivery.kernel, palette);
     delivery.colorOrder = bitmap.colorOrder;
     delivery.kind = KindOf(delivery.description.bitsPerPixel, palette != nullptr);
     const bool alpha = delivery.kind == RowKind::Rgba;
@@ -184,9 +185,10 @@ int32_t ReceiveRows(void* context, HostBitmap* bitmap, uint8_t* strip, uint32_t,
 
 // Frees the palette a load hands over, on every path.
 struct PaletteOwner {
+    const KernelEntries& kernel;
     HostBitmap& bitmap;
     ~PaletteOwner() {
-        if (bitmap.palette != nullptr) KernelFreePalette(bitmap.palette);
+        if (bitmap.palette != nullptr) kernel.freePalette(bitmap.palette);
     }
 };
 
@@ -224,7 +226,7 @@ LoadFailure ModuleRefusal(const char* what, uint32_t page, int32_t result) {
 
 PageDescription DescribePage(const FilterEntries& module, const std::string& path, uint32_t page) {
     PageDescription description;
-    const int32_t handle = KernelOpen(path.c_str(), KERNEL_OPEN_READ_ONLY | KERNEL_OPEN_BINARY,
+    const int32_t handle = module.kernel.open(path.c_str(), KERNEL_OPEN_READ_ONLY | KERNEL_OPEN_BINARY,
                                       KERNEL_PERMISSION_READ);
     if (handle < 0) {
         description.result = RESULT_CANNOT_OPEN;
@@ -235,21 +237,21 @@ PageDescription DescribePage(const FilterEntries& module, const std::string& pat
     request.fileInfo = &description.fields;
     request.pageNumber = page;
     description.result = module.info(&request);
-    KernelClose(handle);
+    module.kernel.close(handle);
     return description;
 }
 
 PixbufRef LoadPage(const FilterEntries& module, const std::string& path,
                    const HostFileInfo& description, LoadFailure& failure) {
     if (!Loadable(description, failure)) return {};
-    Delivery delivery{description, {}, RowKind::Grey, 0, {}, 0, {}, false};
+    Delivery delivery{module.kernel, description, {}, RowKind::Grey, 0, {}, 0, {}, false};
     HostBitmap bitmap{};
     bitmap.structSize = sizeof bitmap;
     bitmap.width = description.width;
     bitmap.height = description.height;
     bitmap.bitsPerPixel = description.bitsPerPixel;
     bitmap.bytesPerLine = static_cast<int32_t>(HostStride(description.bitsPerPixel, description.width));
-    const PaletteOwner paletteOwner{bitmap};
+    const PaletteOwner paletteOwner{module.kernel, bitmap};
     LoadRequest request{};
     request.fileName = path.c_str();
     request.bitmap = &bitmap;

@@ -41,7 +41,10 @@ gboolean Refuse(GError** error, const LoadFailure& failure) {
     return FALSE;
 }
 
+// Only a size a picture can have: the viewer's answer of 0 means it wants no picture,
+// which a page of no pixels must not be taken for (that page is refused later).
 void ReportSize(LoadContext& context, PageSize size) {
+    if (size.width < 1 || size.height < 1) return;
     context.sizeReported = true;
     if (context.sizeFunction == nullptr) return;
     gint width = size.width;

@@ -213,6 +213,21 @@ TEST_F(PixbufLoader, TruncatedFilesGiveErrors) {
     }
 }
 
+// A page of no rows, whose BMHD arrives early: its size of 0 is not the viewer's
+// "size only" and the load fails in words (found by the fuzz target).
+TEST_F(PixbufLoader, PageOfNoRowsGivesAnError) {
+    const std::vector<uint8_t> bytes = {
+        'F', 'O', 'R', 'M', 0, 0, 0, 0x48, 'I', 'L', 'B', 'M', 'B', 'M', 'H', 'D', 0, 0, 0, 0x14,
+        0, 3, 0, 0, 0, 0, 0, 0, 3, 0, 1, 0, 0, 0, 1, 1, 0, 0, 0, 3, 'C', 'M', 'A', 'P', 0, 0, 0, 0x18,
+        0, 0, 0, 0x0a, 0x1b, 0x2c, 0x14, 0x36, 0x58, 0x1e, 0x51, 0x84, 0x28, 0x6c, 0xb0, 0x32, 0x87,
+        0xdc, 0x3c, 0xa3, 0x08, 0x46, 0xbe, 0x34, 'B', 'O', 'D', 'Y', 0, 0, 0, 0};
+    for (size_t pieceBytes : {size_t{0}, size_t{1}}) {
+        const PieceLoad load = LoadInPieces(bytes, pieceBytes);
+        EXPECT_FALSE(load.picture);
+        EXPECT_FALSE(load.error.empty());
+    }
+}
+
 // Damaged bytes give a picture or a GError, never a crash; the same bytes give the same
 // answer whole and in pieces.
 TEST_F(PixbufLoader, FuzzedFilesGiveAPictureOrAnError) {
