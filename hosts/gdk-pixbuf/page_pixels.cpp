@@ -5,8 +5,8 @@
 #include <limits>
 #include <utility>
 
-#include "frame/format_info.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/format_info.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
 
 namespace pixbuf_host {

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "frame/format_info.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/format_info.h"
+#include "frame/protocol/result_codes.h"
 #include "hosts/gdk-pixbuf/spooled_file.h"
 
 namespace pixbuf_host {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "hosts/gdk-pixbuf/filter_module.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "hosts/gdk-pixbuf/page_pixels.h"
 #include "hosts/gdk-pixbuf/picture_save.h"
 #include "hosts/gdk-pixbuf/spooled_file.h"

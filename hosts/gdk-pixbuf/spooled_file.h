@@ -38,10 +38,10 @@ public:
     // Whether EarlySize can still change: the first bytes are not all there yet.
     bool StillPeeking() const { return peeking_; }
 
-    // Mends the file in place the way the ilbm command reads such a file: bytes after
-    // the container that start no chunk are cut off, and a CAT size field short of
-    // its last page, which ends at the end of the file, is set to the file's length.
-    // Answers whether it changed anything.
+    // Mends the file in place as the ilbm command reads such a file (the structure
+    // reader's container mends): bytes after the container that start no chunk are
+    // cut off, and a CAT size field short of its last page, which ends at the end of
+    // the file, is set to the file's length. Answers whether it changed anything.
     bool MendContainer();
 
 private:
