@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "frame/protocol/format_info.h"
@@ -167,7 +168,12 @@ int32_t ReceiveRows(void* context, HostBitmap* bitmap, uint8_t* strip, uint32_t,
                     int32_t rowCount, void*) {
     auto& delivery = *static_cast<Delivery*>(context);
     if (delivery.failed) return ROWS_REFUSED;
-    if (delivery.picture.pixbuf == nullptr && !BeginPicture(delivery, *bitmap)) return ROWS_REFUSED;
+    try {  // nothing may be thrown through the module
+        if (delivery.picture.pixbuf == nullptr && !BeginPicture(delivery, *bitmap)) return ROWS_REFUSED;
+    } catch (const std::bad_alloc&) {
+        Fail(delivery, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "not enough memory for the colour map");
+        return ROWS_REFUSED;
+    }
     if (firstRow != delivery.nextRow || rowCount < 1) {
         Fail(delivery, GDK_PIXBUF_ERROR_FAILED, "the filter module delivered rows out of order");
         return ROWS_REFUSED;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -34,7 +35,11 @@ int32_t BeginFetch(HostBitmap*, void** fetchHandle, int32_t bitsPerPixel, uint32
     if (bitsPerPixel != TRUE_COLOR_BITS || rowsPerStrip < 1 || rowsPerStrip > LARGEST_STRIP_ROWS) {
         return ROWS_UNAVAILABLE;
     }
-    session.rowBuffer.assign(session.stride * static_cast<size_t>(rowsPerStrip), 0);
+    try {  // nothing may be thrown through the module
+        session.rowBuffer.assign(session.stride * static_cast<size_t>(rowsPerStrip), 0);
+    } catch (const std::bad_alloc&) {
+        return ROWS_UNAVAILABLE;
+    }
     auto* table = reinterpret_cast<HostColorTable*>(session.colorTable);
     table->structSize = sizeof session.colorTable;
     table->entryCount = 0;

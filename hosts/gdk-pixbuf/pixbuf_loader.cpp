@@ -174,6 +174,8 @@ gboolean StopLoad(gpointer data, GError** error) {
         if (FinishLoad(*context, failure)) return TRUE;
     } catch (const std::bad_alloc&) {
         failure = {GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "not enough memory to load the picture"};
+    } catch (const std::exception& problem) {
+        failure = {GDK_PIXBUF_ERROR_FAILED, problem.what()};
     }
     return Refuse(error, failure);
 }
