@@ -11,8 +11,10 @@ namespace pixbuf_host {
 
 namespace {
 
-// The module that reads the most kinds of picture first.
-constexpr const char* MODULE_FILES[] = {"libiffpictures.so", "libilbmfilter.so"};
+// The module that reads the most kinds of picture first; each by its SONAME, then its
+// development link.
+constexpr const char* MODULE_FILES[] = {"libiffpictures" ILBM_SONAME_SUFFIX, "libiffpictures.so",
+                                        "libilbmfilter" ILBM_SONAME_SUFFIX, "libilbmfilter.so"};
 
 // The folder of the file this code was loaded from (the loader, or a program that
 // links it), where a built or installed module sits beside or near it: in the build
@@ -41,7 +43,7 @@ std::vector<std::string> Candidates() {
             }
         }
     }
-    for (const char* file : MODULE_FILES) candidates.push_back(file);  // the linker's search
+    for (const char* file : MODULE_FILES) candidates.push_back(file);  // the dynamic linker's search
     return candidates;
 }
 

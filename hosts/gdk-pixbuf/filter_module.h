@@ -5,24 +5,26 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host_records.h"
+#include <ilbm-filter/frame/filter_api.h>
+#include <ilbm-filter/host/kernel.h>
 
 namespace pixbuf_host {
 
 // The kernel the module itself links, found through the module: its palettes and
 // file handles are the ones the module hands over and takes.
+// Each entry has the type, calling convention included, the C interface declares.
 struct KernelEntries {
-    int32_t (*open)(const char* fileName, int32_t flags, int32_t permission) = nullptr;
-    int32_t (*close)(int32_t handle) = nullptr;
-    uint32_t (*paletteSize)(HostPalette palette) = nullptr;
-    int32_t (*paletteEntries)(HostPalette palette, uint32_t first, uint32_t count, uint8_t* entries) = nullptr;
-    void (*freePalette)(HostPalette palette) = nullptr;
+    decltype(&KernelOpen) open = nullptr;
+    decltype(&KernelClose) close = nullptr;
+    decltype(&KernelPaletteSize) paletteSize = nullptr;
+    decltype(&KernelGetPaletteEntries) paletteEntries = nullptr;
+    decltype(&KernelFreePalette) freePalette = nullptr;
 };
 
 struct FilterEntries {
-    int32_t (*info)(InfoRequest*) = nullptr;
-    int32_t (*load)(LoadRequest*) = nullptr;
-    int32_t (*save)(SaveRequest*) = nullptr;
+    FltInfoEntry info = nullptr;
+    FltLoadEntry load = nullptr;
+    FltSaveEntry save = nullptr;
     KernelEntries kernel;
     std::string path;   // the module opened, for messages
     std::string error;  // why no module could be opened, when none was
@@ -32,6 +34,11 @@ struct FilterEntries {
                kernel.paletteEntries != nullptr && kernel.freePalette != nullptr;
     }
 };
+
+// The bytes of one host row: bitsPerPixel × width bits in whole 32-bit words.
+constexpr int64_t HostStride(int64_t bitsPerPixel, int64_t width) {
+    return ((bitsPerPixel * width + 31) / 32) * 4;
+}
 
 // The module of this process: ILBM_MODULE when set (only that file), else the first
 // of libiffpictures.so (which reads more kinds of picture) and libilbmfilter.so

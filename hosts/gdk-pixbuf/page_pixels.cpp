@@ -1,14 +1,13 @@
 #include "hosts/gdk-pixbuf/page_pixels.h"
 
+#include <ilbm-filter/frame/result_codes.h>
+
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <new>
 #include <utility>
 
-#include "frame/protocol/format_info.h"
-#include "frame/protocol/result_codes.h"
-#include "host/kernel.h"
 
 namespace pixbuf_host {
 

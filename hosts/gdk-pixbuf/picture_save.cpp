@@ -1,5 +1,7 @@
 #include "hosts/gdk-pixbuf/picture_save.h"
 
+#include <ilbm-filter/frame/result_codes.h>
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,8 +10,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "frame/protocol/format_info.h"
-#include "frame/protocol/result_codes.h"
 #include "hosts/gdk-pixbuf/spooled_file.h"
 
 namespace pixbuf_host {

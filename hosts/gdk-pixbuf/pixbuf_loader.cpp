@@ -8,6 +8,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk-pixbuf/gdk-pixbuf-io.h>
 #undef GDK_PIXBUF_ENABLE_BACKEND
+#include <ilbm-filter/frame/result_codes.h>
 
 #include <memory>
 #include <new>
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include "hosts/gdk-pixbuf/filter_module.h"
-#include "frame/protocol/result_codes.h"
 #include "hosts/gdk-pixbuf/page_pixels.h"
 #include "hosts/gdk-pixbuf/picture_save.h"
 #include "hosts/gdk-pixbuf/spooled_file.h"
