@@ -1,7 +1,10 @@
 // The gdk-pixbuf loader's incremental API, as a viewer drives it: begin_load, the file
 // in pieces, stop_load. Input: one byte of options (bits 0-5: the piece size, 0 for
 // the whole file at once; bit 6: the viewer asks for the size alone), then the file.
-// Every load ends in a picture of the size it reported or in a GError, never both.
+// Every load ends in a picture or in a GError, never both. Like a viewer with a memory
+// budget, the target declines pictures of more than 16 million pixels when their size
+// is reported (the loader then decodes nothing), so a few bytes that describe a huge
+// picture cost no gigabytes.
 #define GDK_PIXBUF_ENABLE_BACKEND
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk-pixbuf/gdk-pixbuf-io.h>
@@ -16,8 +19,11 @@ extern "C" void fill_vtable(GdkPixbufModule* module);
 
 namespace {
 
+constexpr int64_t MAX_PIXELS = int64_t{4096} * 4096;
+
 struct Viewer {
     bool sizeOnly = false;
+    bool declined = false;
     int sizeCalls = 0;
     int width = 0, height = 0;
     int prepared = 0;
@@ -33,7 +39,10 @@ void OnSize(gint* width, gint* height, gpointer data) {
     ++viewer.sizeCalls;
     viewer.width = *width;
     viewer.height = *height;
-    if (viewer.sizeOnly) *width = *height = 0;
+    if (viewer.sizeOnly || int64_t{*width} * *height > MAX_PIXELS) {
+        viewer.declined = true;
+        *width = *height = 0;
+    }
 }
 
 void OnPrepared(GdkPixbuf* pixbuf, GdkPixbufAnimation*, gpointer data) {
@@ -77,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fed && error == nullptr) Broken("load_increment failed without an error");
     const bool stopped = module.stop_load(context, fed ? &error : nullptr);
     if (fed && stopped != (error == nullptr)) Broken("stop_load's answer and its error disagree");
-    if (stopped && !viewer.sizeOnly && viewer.prepared != 1) Broken("a load succeeded without a picture");
-    if (viewer.sizeOnly && viewer.prepared != 0) Broken("a size-only load decoded the picture");
+    if (stopped && !viewer.declined && viewer.prepared != 1) Broken("a load succeeded without a picture");
+    if (viewer.declined && viewer.prepared != 0) Broken("a size-only load decoded the picture");
     g_clear_error(&error);
     return 0;
 }

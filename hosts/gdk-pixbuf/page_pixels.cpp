@@ -14,6 +14,7 @@ namespace pixbuf_host {
 namespace {
 
 constexpr int32_t ROWS_REFUSED = -1000;  // the row callback's answer when the loader fails
+constexpr int32_t ROWS_ENOUGH = -1001;   // its answer when the picture holds every row it keeps
 constexpr int32_t LARGEST_SIDE = 65535;
 constexpr int32_t LARGEST_PLANE_COUNT = 255;
 constexpr int32_t DEEP_RGB_BITS = 48;
@@ -31,6 +32,8 @@ struct Delivery {
     RowKind kind = RowKind::Grey;
     int32_t colorOrder = 0;
     std::vector<Rgb> palette;
+    int32_t columns = 0;  // the pixels kept of each row, and the rows kept: the picture's size
+    int32_t rows = 0;
     int32_t nextRow = 0;
     LoadFailure failure;
     bool failed = false;
@@ -74,7 +77,12 @@ std::vector<Rgb> PaletteEntries(const KernelEntries& kernel, HostPalette palette
 
 void IndexedRow(const Delivery& delivery, const uint8_t* row, uint8_t* out) {
     const int bits = delivery.description.bitsPerPixel;
-    for (int32_t x = 0; x < delivery.description.width; ++x) {
+    if (bits == 0) {  // no planes: every pixel is colour 0
+        const Rgb color = delivery.palette.empty() ? Rgb{} : delivery.palette[0];
+        for (int32_t x = 0; x < delivery.columns; ++x) out = std::copy(color.begin(), color.end(), out);
+        return;
+    }
+    for (int32_t x = 0; x < delivery.columns; ++x) {
         const uint64_t index = ReadBits(row, uint64_t(x) * uint64_t(bits), bits);
         const Rgb color = index < delivery.palette.size() ? delivery.palette[index] : Rgb{};
         out = std::copy(color.begin(), color.end(), out);
@@ -83,7 +91,7 @@ void IndexedRow(const Delivery& delivery, const uint8_t* row, uint8_t* out) {
 
 void TrueColorRow(const Delivery& delivery, const uint8_t* row, uint8_t* out) {
     const bool bgr = delivery.colorOrder == KERNEL_COLOR_ORDER_BGR;
-    for (int32_t x = 0; x < delivery.description.width; ++x, row += 3, out += 3) {
+    for (int32_t x = 0; x < delivery.columns; ++x, row += 3, out += 3) {
         out[0] = row[bgr ? 2 : 0];
         out[1] = row[1];
         out[2] = row[bgr ? 0 : 2];
@@ -92,7 +100,7 @@ void TrueColorRow(const Delivery& delivery, const uint8_t* row, uint8_t* out) {
 
 // A pixel's bytes hold planes 31-24 (alpha), 23-16 (blue), 15-8 (green), 7-0 (red).
 void RgbaRow(const Delivery& delivery, const uint8_t* row, uint8_t* out) {
-    for (int32_t x = 0; x < delivery.description.width; ++x, row += 4, out += 4) {
+    for (int32_t x = 0; x < delivery.columns; ++x, row += 4, out += 4) {
         out[0] = row[3];
         out[1] = row[2];
         out[2] = row[1];
@@ -103,7 +111,7 @@ void RgbaRow(const Delivery& delivery, const uint8_t* row, uint8_t* out) {
 // 16 bits each of red (planes 0-15), green and blue: a pixel's six bytes hold blue,
 // green and red, each most significant byte first.
 void DeepRgbRow(const Delivery& delivery, const uint8_t* row, uint8_t* out) {
-    for (int32_t x = 0; x < delivery.description.width; ++x, row += 6, out += 3) {
+    for (int32_t x = 0; x < delivery.columns; ++x, row += 6, out += 3) {
         out[0] = Byte(row[4], row[5]);
         out[1] = Byte(row[2], row[3]);
         out[2] = Byte(row[0], row[1]);
@@ -116,7 +124,7 @@ void GreyRow(const Delivery& delivery, const uint8_t* row, uint8_t* out) {
     const int bits = delivery.description.bitsPerPixel;
     const int taken = std::min(bits, MAX_SCALED_BITS);
     const uint64_t fromMax = (uint64_t{1} << taken) - 1;
-    for (int32_t x = 0; x < delivery.description.width; ++x, out += 3) {
+    for (int32_t x = 0; x < delivery.columns; ++x, out += 3) {
         const uint64_t value = ReadBits(row, uint64_t(x) * uint64_t(bits), taken);
         const uint8_t grey = bits <= 8 ? static_cast<uint8_t>(Scaled(value, fromMax, 255))
                                        : Byte(Scaled(value, fromMax, 65535));
@@ -147,15 +155,14 @@ bool BeginPicture(Delivery& delivery, const HostBitmap& bitmap) {
     delivery.colorOrder = bitmap.colorOrder;
     delivery.kind = KindOf(delivery.description.bitsPerPixel, palette != nullptr);
     const bool alpha = delivery.kind == RowKind::Rgba;
-    const int64_t bytes = int64_t{delivery.description.width} * delivery.description.height * (alpha ? 4 : 3);
+    const int64_t bytes = int64_t{delivery.columns} * delivery.rows * (alpha ? 4 : 3);
     if (bytes > std::numeric_limits<int>::max()) {
         Fail(delivery, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
              "the picture is too large (" + std::to_string(delivery.description.width) + " x " +
                  std::to_string(delivery.description.height) + " pixels)");
         return false;
     }
-    delivery.picture = PixbufRef(gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, delivery.description.width,
-                                                delivery.description.height));
+    delivery.picture = PixbufRef(gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, delivery.columns, delivery.rows));
     if (delivery.picture.pixbuf == nullptr) {
         Fail(delivery, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "not enough memory for the picture");
         return false;
@@ -182,10 +189,11 @@ int32_t ReceiveRows(void* context, HostBitmap* bitmap, uint8_t* strip, uint32_t,
     GdkPixbuf* picture = delivery.picture.pixbuf;
     const int rowstride = gdk_pixbuf_get_rowstride(picture);
     guchar* pixels = gdk_pixbuf_get_pixels(picture);
-    for (int32_t i = 0; i < rowCount && delivery.nextRow < page.height; ++i, ++delivery.nextRow) {
+    for (int32_t i = 0; i < rowCount && delivery.nextRow < delivery.rows; ++i, ++delivery.nextRow) {
         ConvertRow(delivery, strip + size_t(i) * stride, pixels + size_t(delivery.nextRow) * size_t(rowstride));
     }
-    return RESULT_OK;
+    // Rows beyond the picture's are not decoded: the load stops there.
+    return delivery.nextRow < page.height && delivery.nextRow == delivery.rows ? ROWS_ENOUGH : RESULT_OK;
 }
 
 // Frees the palette a load hands over, on every path.
@@ -247,9 +255,11 @@ PageDescription DescribePage(const FilterEntries& module, const std::string& pat
 }
 
 PixbufRef LoadPage(const FilterEntries& module, const std::string& path,
-                   const HostFileInfo& description, LoadFailure& failure) {
+                   const HostFileInfo& description, LoadFailure& failure, PageSize keep) {
     if (!Loadable(description, failure)) return {};
-    Delivery delivery{module.kernel, description, {}, RowKind::Grey, 0, {}, 0, {}, false};
+    Delivery delivery{module.kernel, description, {}, RowKind::Grey, 0, {},
+                      std::min(description.width, keep.width), std::min(description.height, keep.height),
+                      0, {}, false};
     HostBitmap bitmap{};
     bitmap.structSize = sizeof bitmap;
     bitmap.width = description.width;
@@ -268,11 +278,12 @@ PixbufRef LoadPage(const FilterEntries& module, const std::string& path,
         failure = delivery.failure;
         return {};
     }
-    if (result != RESULT_OK) {
+    const bool enough = delivery.nextRow == delivery.rows;  // the load may have been stopped there
+    if (result != RESULT_OK && !(enough && delivery.rows < description.height)) {
         failure = ModuleRefusal("load", description.pageNumber, result);
         return {};
     }
-    if (delivery.nextRow != description.height) {
+    if (!enough) {
         failure.message = "the filter module did not deliver every row of page " +
                           std::to_string(description.pageNumber);
         return {};

@@ -39,10 +39,17 @@ struct PixbufRef {
     ~PixbufRef();
 };
 
-// Loads the page that description describes into a new pixbuf; on failure answers
-// none and fills failure.
+struct PageSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+inline constexpr PageSize WHOLE_PAGE{INT32_MAX, INT32_MAX};
+
+// Loads the page that description describes into a new pixbuf of its size, or of its
+// top left part within keep (the rows below are not decoded); on failure answers none
+// and fills failure.
 PixbufRef LoadPage(const FilterEntries& module, const std::string& path,
-                   const HostFileInfo& description, LoadFailure& failure);
+                   const HostFileInfo& description, LoadFailure& failure, PageSize keep = WHOLE_PAGE);
 
 // The failure of fltInfo or fltLoad in words, with the module's result code.
 LoadFailure ModuleRefusal(const char* what, uint32_t page, int32_t result);

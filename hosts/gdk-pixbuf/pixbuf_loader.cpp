@@ -58,11 +58,13 @@ bool LoadPages(const FilterEntries& module, const std::string& path, const HostF
                std::vector<PixbufRef>& pages, LoadFailure& failure) {
     pages.push_back(LoadPage(module, path, first, failure));
     if (pages.back().pixbuf == nullptr) return false;
+    // A frame has page 1's size: of a later page only what fits is decoded.
+    const PageSize frame{gdk_pixbuf_get_width(pages[0].pixbuf), gdk_pixbuf_get_height(pages[0].pixbuf)};
     for (int32_t page = 2; page <= first.pageCount; ++page) {
         const PageDescription description = DescribePage(module, path, static_cast<uint32_t>(page));
         if (description.result != RESULT_OK) break;
         LoadFailure ignored;
-        PixbufRef picture = LoadPage(module, path, description.fields, ignored);
+        PixbufRef picture = LoadPage(module, path, description.fields, ignored, frame);
         if (picture.pixbuf == nullptr) break;
         pages.push_back(std::move(picture));
     }
@@ -70,7 +72,7 @@ bool LoadPages(const FilterEntries& module, const std::string& path, const HostF
 }
 
 // A page as a frame of page 1's size: as it is when it has that size, else drawn at
-// the top left of a transparent frame.
+// the top left of a transparent frame (a page loaded within the frame is no larger).
 PixbufRef FrameOf(GdkPixbuf* page, int width, int height) {
     if (gdk_pixbuf_get_width(page) == width && gdk_pixbuf_get_height(page) == height) {
         return PixbufRef(GDK_PIXBUF(g_object_ref(page)));

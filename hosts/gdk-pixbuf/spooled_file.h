@@ -9,12 +9,9 @@
 #include <optional>
 #include <string>
 
-namespace pixbuf_host {
+#include "hosts/gdk-pixbuf/page_pixels.h"
 
-struct PageSize {
-    int32_t width = 0;
-    int32_t height = 0;
-};
+namespace pixbuf_host {
 
 class SpooledFile {
 public:

@@ -176,28 +176,46 @@ TEST_F(PixbufLoader, CatPagesAreTheFramesOfAnAnimation) {
     g_object_unref(animation);
 }
 
-// A CAT whose pages differ in size: every frame has page 1's size, a smaller page at
-// its top left on transparent pixels.
-TEST_F(PixbufLoader, PagesOfAnotherSizeSitAtTheTopLeftOfTheirFrames) {
-    const std::string first = folder_.File("first.png");
-    const std::string second = folder_.File("second.png");
-    const std::string album = folder_.File("album.iff");
-    ASSERT_EQ(RunIlbm({"convert", SamplePath(ILBM_SAMPLE), first}).exitCode, 0);
-    ASSERT_EQ(RunIlbm({"convert", SamplePath("rgb24-16x16-stored.iff"), second}).exitCode, 0);
-    ASSERT_EQ(RunIlbm({"convert", first, album, "--multi-page"}).exitCode, 0);
-    ASSERT_EQ(RunIlbm({"convert", second, album, "--multi-page"}).exitCode, 0);
+// The second frame of a CAT that `ilbm` makes of two samples, and page 2 as `ilbm convert`
+// gives it.
+struct SecondPage {
+    Picture frame;
+    std::optional<Picture> page;
+};
+
+SecondPage SecondPageOfAlbum(const TempDir& folder, const char* firstSample, const char* secondSample) {
+    const std::string album = folder.File("album.iff");
+    for (const char* sample : {firstSample, secondSample}) {
+        const std::string picture = folder.File("page.png");
+        EXPECT_EQ(RunIlbm({"convert", SamplePath(sample), picture}).exitCode, 0);
+        EXPECT_EQ(RunIlbm({"convert", picture, album, "--multi-page"}).exitCode, 0);
+    }
     GError* error = nullptr;
     GdkPixbufAnimation* animation = gdk_pixbuf_animation_new_from_file(album.c_str(), &error);
-    ASSERT_NE(animation, nullptr) << error->message;
+    if (animation == nullptr) {
+        ADD_FAILURE() << error->message;
+        g_clear_error(&error);
+        return {};
+    }
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     GTimeVal time{0, 0};
     GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &time);
     time.tv_sec += 1;
     gdk_pixbuf_animation_iter_advance(iter, &time);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    const Picture frame = PictureOf(gdk_pixbuf_animation_iter_get_pixbuf(iter));
-    const std::optional<Picture> page = ConvertedByIlbm(album, folder_.path(), 2);
-    ASSERT_TRUE(page);
+    SecondPage second{PictureOf(gdk_pixbuf_animation_iter_get_pixbuf(iter)),
+                      ConvertedByIlbm(album, folder.path(), 2)};
+    g_object_unref(iter);
+    g_object_unref(animation);
+    return second;
+}
+
+// A CAT whose pages differ in size: every frame has page 1's size, a smaller page at
+// its top left on transparent pixels.
+TEST_F(PixbufLoader, PagesOfAnotherSizeSitAtTheTopLeftOfTheirFrames) {
+    const SecondPage second = SecondPageOfAlbum(folder_, ILBM_SAMPLE, "rgb24-16x16-stored.iff");
+    ASSERT_TRUE(second.page);
+    const Picture& frame = second.frame;
     ASSERT_EQ(frame.width, 320);
     ASSERT_EQ(frame.height, 200);
     ASSERT_EQ(frame.channels, 4);
@@ -206,15 +224,25 @@ TEST_F(PixbufLoader, PagesOfAnotherSizeSitAtTheTopLeftOfTheirFrames) {
             const uint8_t* pixel = &frame.samples[(size_t(y) * 320 + size_t(x)) * 4];
             SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
             if (x < 16 && y < 16) {
-                const uint8_t* expected = &page->samples[(size_t(y) * 16 + size_t(x)) * 3];
+                const uint8_t* expected = &second.page->samples[(size_t(y) * 16 + size_t(x)) * 3];
                 ASSERT_TRUE(std::equal(expected, expected + 3, pixel) && pixel[3] == 255);
             } else {
                 ASSERT_EQ(pixel[3], 0);
             }
         }
     }
-    g_object_unref(iter);
-    g_object_unref(animation);
+}
+
+// A later page larger than page 1 gives its top left part, page 1's size.
+TEST_F(PixbufLoader, LargerPagesGiveTheirTopLeftInTheirFrames) {
+    const SecondPage second = SecondPageOfAlbum(folder_, "rgb24-16x16-stored.iff", ILBM_SAMPLE);
+    ASSERT_TRUE(second.page);
+    Picture expected{16, 16, 3, {}};
+    for (size_t y = 0; y < 16; ++y) {
+        const auto row = second.page->samples.begin() + long(y * 320 * 3);
+        expected.samples.insert(expected.samples.end(), row, row + 16 * 3);
+    }
+    EXPECT_TRUE(second.frame == expected);
 }
 
 // gdk-pixbuf-thumbnailer, as file managers run it, makes a 128-pixel PNG of an ILBM
