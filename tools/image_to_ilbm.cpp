@@ -16,6 +16,7 @@
 #include "tools/output_file.h"
 #include "tools/page_info.h"
 #include "tools/page_source.h"
+#include "tools/pixel_aspect.h"
 #include "tools/progress.h"
 #include "tools/result_text.h"
 #include "tools/row_packing.h"
@@ -32,6 +33,8 @@ constexpr const char* STANDARD_OUTPUT = "-";
 
 // What a fetch callback answers when the tool's side fails; the reason is kept aside.
 constexpr int32_t ROWS_UNAVAILABLE = -1000;
+// What a save answers when the page's pixel aspect could not be written after it.
+constexpr int32_t ASPECT_NOT_WRITTEN = -1001;
 constexpr int32_t LARGEST_STRIP_ROWS = 1 << 16;
 // Up to this size a picture is saved both ways to learn which file is smaller.
 constexpr uint64_t LARGEST_PIXELS_TRIED_TWICE = 1 << 16;
@@ -159,6 +162,14 @@ int32_t SaveRows(const FilterModule& module, SaveSession& session, const ImageSh
     throw Failure(out + ": cannot save the page: " + watch.Cause(result));
 }
 
+// Throws Failure unless SavePicture's result is RESULT_OK.
+void RequireSaved(int32_t result, const std::string& in, const std::string& out, bool multiPage,
+                  const KernelErrorWatch& watch) {
+    if (result == ROWS_UNAVAILABLE) throw Failure(in + ": not every row was saved");
+    if (result == ASPECT_NOT_WRITTEN) throw Failure(out + ": cannot write the page's pixel aspect");
+    if (result != RESULT_OK) RefuseSave(result, out, multiPage, watch);
+}
+
 PageEdit EditOf(const PagePlacement& placement) {
     if (placement.pageFlags == SAVE_PAGE_INSERT) return PageEdit::Insert;
     if (placement.pageFlags == SAVE_PAGE_REPLACE) return PageEdit::Replace;
@@ -170,8 +181,14 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-// The picture in `in`, saved by plan into fileName: the module's answer, or
-// ROWS_UNAVAILABLE when it did not take every row.
+// The page a save by placement puts into a file, as MarkPixelAspect counts it.
+int32_t PageSaved(const PagePlacement& placement) {
+    if (!placement.multiPage) return 0;
+    return placement.pageFlags == 0 ? -1 : placement.pageNumber;
+}
+
+// The picture in `in`, saved by plan into fileName: the module's answer,
+// ROWS_UNAVAILABLE when it did not take every row, or ASPECT_NOT_WRITTEN.
 int32_t SavePicture(const FilterModule& module, const std::string& in, FileKind inKind,
                     const SavePlan& plan, const std::string& fileName,
                     const PagePlacement& placement) {
@@ -185,7 +202,13 @@ int32_t SavePicture(const FilterModule& module, const std::string& in, FileKind 
     session.progress = &progress;
     session.stride = static_cast<size_t>(HostStride(plan.depth, shape.width));
     const int32_t saved = SaveRows(module, session, shape, fileName, placement);
-    return saved == RESULT_OK && source.RowsDone() != shape.height ? ROWS_UNAVAILABLE : saved;
+    if (saved != RESULT_OK) return saved;
+    if (source.RowsDone() != shape.height) return ROWS_UNAVAILABLE;
+    // The module writes square pixels; another shape is the tool's to give.
+    if (shape.aspect.x != 0 && !MarkPixelAspect(fileName, PageSaved(placement), shape.aspect)) {
+        return ASPECT_NOT_WRITTEN;
+    }
+    return RESULT_OK;
 }
 
 // SavePicture into a file of the tool's own; throws Failure, naming out.
@@ -194,8 +217,7 @@ void SaveInto(const FilterModule& module, const std::string& in, FileKind inKind
               const std::string& out) {
     const KernelErrorWatch watch;
     const int32_t result = SavePicture(module, in, inKind, plan, fileName, placement);
-    if (result == ROWS_UNAVAILABLE) throw Failure(in + ": not every row was saved");
-    if (result != RESULT_OK) RefuseSave(result, out, placement.multiPage, watch);
+    RequireSaved(result, in, out, placement.multiPage, watch);
 }
 
 uint64_t FileBytes(const std::string& path) {
@@ -281,8 +303,7 @@ void ConvertOnce(const FilterModule& module, const std::string& in, FileKind inK
                 return SavePicture(module, in, inKind, plan, real, placement);
             });
         if (refusal) throw Failure(*refusal);
-        if (result == ROWS_UNAVAILABLE) throw Failure(in + ": not every row was saved");
-        if (result != RESULT_OK) RefuseSave(result, out, true, watch);
+        RequireSaved(result, in, out, true, watch);
         return;
     }
     if (const auto refusal = MisplacedPage(out, 0, placement)) throw Failure(*refusal);

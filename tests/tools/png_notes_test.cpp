@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"
@@ -90,6 +93,74 @@ TEST(IlbmPngNotes, PhysCarriesANonSquarePixelAsThePngStandardReadsIt) {
         EXPECT_EQ(notes.unit, PNG_RESOLUTION_UNKNOWN);
         // libpng's ratio is y / x pixels per unit: the pixel's width over its height.
         EXPECT_NEAR(notes.aspect, double(c.yPerUnit) / double(c.xPerUnit), 1e-4);
+    }
+}
+
+struct PhysCase {
+    const char* name;
+    png_uint_32 xPerUnit, yPerUnit;  // the PNG's pHYs; 0 for none
+    int xAspect, yAspect;            // the page's aspect bytes
+};
+
+const PhysCase PHYS_CASES[] = {
+    {"no pHYs", 0, 0, 1, 1},
+    {"square pHYs", 2835, 2835, 1, 1},
+    {"pHYs 10:11", 10, 11, 11, 10},
+};
+
+void WritePictureWithPhys(const std::string& path, const PhysCase& c) {
+    std::mt19937 random(19);
+    IndexedPicture picture = RandomIndexed(32, 8, 2, random);
+    picture.xPerUnit = c.xPerUnit;
+    picture.yPerUnit = c.yPerUnit;
+    WriteIndexedPng(path, picture);
+}
+
+void ExpectPhysOf(const std::string& png, const PhysCase& c) {
+    const PngNotes notes = ReadNotes(png);
+    EXPECT_EQ(notes.hasPhys, c.xAspect != c.yAspect);
+    if (c.xAspect == c.yAspect) return;
+    EXPECT_EQ(notes.xPerUnit, c.xPerUnit);
+    EXPECT_EQ(notes.yPerUnit, c.yPerUnit);
+}
+
+// PNG → ILBM → PNG: the pixel's shape goes through the page's aspect bytes; square
+// pixels are 1:1 there and come back without pHYs.
+TEST(IlbmPngNotes, PhysGoesThroughThePagesAspectBytes) {
+    TempDir dir;
+    for (const PhysCase& c : PHYS_CASES) {
+        SCOPED_TRACE(c.name);
+        WritePictureWithPhys(dir.File("in.png"), c);
+        ASSERT_TRUE(Convert(dir.File("in.png"), dir.File("page.iff")));
+        EXPECT_EQ(InfoField(dir.File("page.iff"), "xAspect"), c.xAspect);
+        EXPECT_EQ(InfoField(dir.File("page.iff"), "yAspect"), c.yAspect);
+        ASSERT_TRUE(Convert(dir.File("page.iff"), dir.File("back.png")));
+        ExpectPhysOf(dir.File("back.png"), c);
+    }
+}
+
+// Pages added to a multi-page file get their own aspect, wherever they go.
+TEST(IlbmPngNotes, PhysGoesIntoTheAddedPageOfAMultiPageFile) {
+    TempDir dir;
+    const std::string album = dir.File("album.iff");
+    const std::vector<std::vector<std::string>> edits = {
+        {}, {}, {"--insert", "2"}};  // a new file, an append, an insert between them
+    const PhysCase* added[] = {&PHYS_CASES[2], &PHYS_CASES[1], &PHYS_CASES[2]};
+    for (size_t i = 0; i < edits.size(); ++i) {
+        WritePictureWithPhys(dir.File("in.png"), *added[i]);
+        std::vector<std::string> arguments = {"convert", dir.File("in.png"), album, "--multi-page"};
+        arguments.insert(arguments.end(), edits[i].begin(), edits[i].end());
+        ASSERT_EQ(RunIlbm(arguments).exitCode, 0);
+    }
+    const PhysCase* pages[] = {&PHYS_CASES[2], &PHYS_CASES[2], &PHYS_CASES[1]};
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        const PhysCase& c = *pages[page - 1];
+        EXPECT_EQ(InfoField(album, "xAspect", page), c.xAspect);
+        EXPECT_EQ(InfoField(album, "yAspect", page), c.yAspect);
+        const std::string back = dir.File("back" + std::to_string(page) + ".png");
+        ASSERT_EQ(RunIlbm({"convert", album, back, "--page", std::to_string(page)}).exitCode, 0);
+        ExpectPhysOf(back, c);
     }
 }
 
