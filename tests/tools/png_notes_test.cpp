@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/ilbm_builder.h"
+#include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_program.h"
 #include "tests/tools/test_pictures.h"
@@ -69,19 +70,7 @@ struct AspectCase {
     png_uint_32 xPerUnit, yPerUnit;  // yAspect, xAspect
 };
 
-TEST(IlbmPngNotes, PhysCarriesANonSquarePixelAsThePngStandardReadsIt) {
-    TempDir dir;
-    const AspectCase cases[] = {
-        {"interlaced EHB sample, 44:26", SamplePath("ehb-320x400-lace-byterun1.iff"), true, 26, 44},
-        {"NAME sample, 44:52", SamplePath("planes5-320x200-name-copyright-tiny.iff"), true, 52, 44},
-        {"hires sample, 22:52", SamplePath("planes8-380x200-hires-byterun1.iff"), true, 52, 22},
-        {"square, 1:1", SamplePath("rgba32-256x256-stored-metadata.iff"), false, 0, 0},
-        {"unset, 0:0", SamplePath("planes1-48x32-nocmap-stored.iff"), false, 0, 0},
-        {"hires 10:11", dir.Write("hires.iff", PageWithAspect(10, 11)), true, 11, 10},
-        {"4:1 at the limit", dir.Write("wide.iff", PageWithAspect(4, 1)), true, 1, 4},
-        {"1:10, no display's pixel", dir.Write("odd.iff", PageWithAspect(1, 10)), false, 0, 0},
-        {"x set, y 0", dir.Write("half.iff", PageWithAspect(10, 0)), false, 0, 0},
-    };
+void ExpectPhysOfEach(TempDir& dir, const std::vector<AspectCase>& cases) {
     for (const AspectCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Convert(c.file, dir.File("out.png")));
@@ -94,6 +83,30 @@ TEST(IlbmPngNotes, PhysCarriesANonSquarePixelAsThePngStandardReadsIt) {
         // libpng's ratio is y / x pixels per unit: the pixel's width over its height.
         EXPECT_NEAR(notes.aspect, double(c.yPerUnit) / double(c.xPerUnit), 1e-4);
     }
+}
+
+TEST(IlbmPngNotes, PhysCarriesANonSquarePixelAsThePngStandardReadsIt) {
+    TempDir dir;
+    const std::vector<AspectCase> cases = {
+        {"hires 10:11", dir.Write("hires.iff", PageWithAspect(10, 11)), true, 11, 10},
+        {"4:1 at the limit", dir.Write("wide.iff", PageWithAspect(4, 1)), true, 1, 4},
+        {"1:10, no display's pixel", dir.Write("odd.iff", PageWithAspect(1, 10)), false, 0, 0},
+        {"x set, y 0", dir.Write("half.iff", PageWithAspect(10, 0)), false, 0, 0},
+    };
+    ExpectPhysOfEach(dir, cases);
+}
+
+TEST(IlbmPngNotes, PhysOfTheSamplesPixels) {
+    SKIP_WITHOUT_SAMPLES();
+    TempDir dir;
+    const std::vector<AspectCase> cases = {
+        {"interlaced EHB, 44:26", SamplePath("ehb-320x400-lace-byterun1.iff"), true, 26, 44},
+        {"NAME, 44:52", SamplePath("planes5-320x200-name-copyright-tiny.iff"), true, 52, 44},
+        {"hires, 22:52", SamplePath("planes8-380x200-hires-byterun1.iff"), true, 52, 22},
+        {"square, 1:1", SamplePath("rgba32-256x256-stored-metadata.iff"), false, 0, 0},
+        {"unset, 0:0", SamplePath("planes1-48x32-nocmap-stored.iff"), false, 0, 0},
+    };
+    ExpectPhysOfEach(dir, cases);
 }
 
 struct PhysCase {
@@ -165,6 +178,7 @@ TEST(IlbmPngNotes, PhysGoesIntoTheAddedPageOfAMultiPageFile) {
 }
 
 TEST(IlbmPngNotes, TextChunksBecomeTitleAuthorCommentAndCopyright) {
+    SKIP_WITHOUT_SAMPLES();
     TempDir dir;
     struct TextCase {
         const char* file;
@@ -192,6 +206,7 @@ TEST(IlbmPngNotes, TextChunksBecomeTitleAuthorCommentAndCopyright) {
 }
 
 TEST(IlbmDeepPages, FortyEightPlanesBecome16BitRgbWithIlbmtoppmsSamples) {
+    SKIP_WITHOUT_SAMPLES();
     TempDir dir;
     const std::string deep = SamplePath("rgb48-131x131-byterun1.iff");
     ASSERT_TRUE(Convert(deep, dir.File("deep.png")));
