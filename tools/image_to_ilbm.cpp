@@ -129,7 +129,8 @@ void WarnAboutLosses(const ImageReader& reader, const std::string& in) {
     }
 }
 
-int32_t SaveRows(const FilterModule& module, SaveSession& session, const ImageShape& shape,
+// The module's fltSave of the session's picture into fileName: its answer.
+int32_t CallSave(const FilterModule& module, SaveSession& session, const ImageShape& shape,
                  const std::string& fileName, const PagePlacement& placement) {
     HostBitmap bitmap{};
     bitmap.structSize = sizeof bitmap;
@@ -162,7 +163,7 @@ int32_t SaveRows(const FilterModule& module, SaveSession& session, const ImageSh
     throw Failure(out + ": cannot save the page: " + watch.Cause(result));
 }
 
-// Throws Failure unless SavePicture's result is RESULT_OK.
+// Throws Failure, in words, unless EncodePicture's result is RESULT_OK.
 void RequireSaved(int32_t result, const std::string& in, const std::string& out, bool multiPage,
                   const KernelErrorWatch& watch) {
     if (result == ROWS_UNAVAILABLE) throw Failure(in + ": not every row was saved");
@@ -187,11 +188,11 @@ int32_t PageSaved(const PagePlacement& placement) {
     return placement.pageFlags == 0 ? -1 : placement.pageNumber;
 }
 
-// The picture in `in`, saved by plan into fileName: the module's answer,
+// The picture in `in`, written by plan into fileName through the module: its answer,
 // ROWS_UNAVAILABLE when it did not take every row, or ASPECT_NOT_WRITTEN.
-int32_t SavePicture(const FilterModule& module, const std::string& in, FileKind inKind,
-                    const SavePlan& plan, const std::string& fileName,
-                    const PagePlacement& placement) {
+int32_t EncodePicture(const FilterModule& module, const std::string& in, FileKind inKind,
+                      const SavePlan& plan, const std::string& fileName,
+                      const PagePlacement& placement) {
     const std::unique_ptr<ImageReader> reader = OpenImageReader(in, inKind);
     const ImageShape& shape = reader->Shape();
     PageSource source(*reader, plan, in);
@@ -201,7 +202,7 @@ int32_t SavePicture(const FilterModule& module, const std::string& in, FileKind 
     session.source = &source;
     session.progress = &progress;
     session.stride = static_cast<size_t>(HostStride(plan.depth, shape.width));
-    const int32_t saved = SaveRows(module, session, shape, fileName, placement);
+    const int32_t saved = CallSave(module, session, shape, fileName, placement);
     if (saved != RESULT_OK) return saved;
     if (source.RowsDone() != shape.height) return ROWS_UNAVAILABLE;
     // The module writes square pixels; another shape is the tool's to give.
@@ -211,12 +212,12 @@ int32_t SavePicture(const FilterModule& module, const std::string& in, FileKind 
     return RESULT_OK;
 }
 
-// SavePicture into a file of the tool's own; throws Failure, naming out.
-void SaveInto(const FilterModule& module, const std::string& in, FileKind inKind,
-              const SavePlan& plan, const std::string& fileName, const PagePlacement& placement,
-              const std::string& out) {
+// EncodePicture into a file of the tool's own; throws Failure, naming out.
+void EncodeOrRefuse(const FilterModule& module, const std::string& in, FileKind inKind,
+                    const SavePlan& plan, const std::string& fileName,
+                    const PagePlacement& placement, const std::string& out) {
     const KernelErrorWatch watch;
-    const int32_t result = SavePicture(module, in, inKind, plan, fileName, placement);
+    const int32_t result = EncodePicture(module, in, inKind, plan, fileName, placement);
     RequireSaved(result, in, out, placement.multiPage, watch);
 }
 
@@ -241,8 +242,8 @@ SavePlan SmallestPlan(const FilterModule& module, const std::string& in, FileKin
     }
     const TempFile mapped(".iff");
     const TempFile unmapped(".iff");
-    SaveInto(module, in, inKind, plan, mapped.Path(), PagePlacement{}, in);
-    SaveInto(module, in, inKind, *plain, unmapped.Path(), PagePlacement{}, in);
+    EncodeOrRefuse(module, in, inKind, plan, mapped.Path(), PagePlacement{}, in);
+    EncodeOrRefuse(module, in, inKind, *plain, unmapped.Path(), PagePlacement{}, in);
     return FileBytes(unmapped.Path()) < FileBytes(mapped.Path()) ? *plain : plan;
 }
 
@@ -284,7 +285,7 @@ void ConvertOnce(const FilterModule& module, const std::string& in, FileKind inK
     if (out == STANDARD_OUTPUT) {
         // The module writes files by name; the finished file goes to standard output.
         const TempFile file(".iff");
-        SaveInto(module, in, inKind, plan, file.Path(), placement, out);
+        EncodeOrRefuse(module, in, inKind, plan, file.Path(), placement, out);
         CopyFileToStream(file.Path(), stdout, "standard output");
         return;
     }
@@ -300,7 +301,7 @@ void ConvertOnce(const FilterModule& module, const std::string& in, FileKind inK
                     refusal = MisplacedPage(out, *count, placement);
                 }
                 if (refusal) return EDIT_REFUSED;
-                return SavePicture(module, in, inKind, plan, real, placement);
+                return EncodePicture(module, in, inKind, plan, real, placement);
             });
         if (refusal) throw Failure(*refusal);
         RequireSaved(result, in, out, true, watch);
@@ -312,7 +313,7 @@ void ConvertOnce(const FilterModule& module, const std::string& in, FileKind inK
                                         : OutputFile::Mode::EmptyFile,
                     placement.multiPage || keepExisting ? OutputFile::Existing::NoReplace
                                                         : OutputFile::Existing::Replace);
-    SaveInto(module, in, inKind, plan, file.TempPath(), placement, out);
+    EncodeOrRefuse(module, in, inKind, plan, file.TempPath(), placement, out);
     try {
         file.Commit();
     } catch (const TargetAppeared&) {

@@ -253,7 +253,7 @@ void FillPageFields(const IlbmReadState& state, FormatInfo* info) {
     info->width = width;
     info->height = height;
     info->bitsPerPixel = ham ? HAM_BITS_PER_PIXEL : planes;
-    info->colorOrder = 0;
+    info->colorOrder = KERNEL_COLOR_ORDER_BGR;
     info->rowsPerStrip = 1;
     // An unsigned 32-bit product: drivers that need the exact size recompute it.
     info->imageSize = uint32_t(HostStride(info->bitsPerPixel, width)) * uint32_t(height);
