@@ -1,13 +1,12 @@
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
-#include "ilbm/structure/iff_chunks.h"
-#include "ilbm/structure/refusals.h"
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
+#include "ilbm/structure/iff_chunks.h"
+#include "ilbm/structure/refusals.h"
 
 namespace {
 
