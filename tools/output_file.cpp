@@ -14,6 +14,7 @@
 #include "tools/file_lock.h"
 #include "tools/file_paths.h"
 #include "tools/interruption.h"
+#include "tools/leftovers.h"
 #include "tools/system_error.h"
 #include "tools/tool_errors.h"
 
@@ -23,9 +24,7 @@ namespace {
 
 constexpr size_t STREAM_BUFFER_BYTES = 1 << 20;
 
-std::string TempPattern(const std::string& finalPath) {
-    return HiddenBeside(finalPath, ".partial-XXXXXX");
-}
+constexpr int ATTEMPTS = 3;
 
 std::vector<char> Writable(const std::string& text) {
     std::vector<char> characters(text.begin(), text.end());
@@ -53,34 +52,52 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
 OutputFile::OutputFile(const std::string& finalPath, Mode mode, Existing existing)
     : finalPath_(finalPath), existing_(existing) {
-    if (mode == Mode::InPrivateFolder) {
-        std::vector<char> folder = Writable(TempPattern(finalPath));
-        if (mkdtemp(folder.data()) == nullptr) {
-            throw Failure(SystemFailure(finalPath + ": cannot create the file"));
+    RemoveLeftoversBeside(finalPath);
+    // A temporary name is held as soon as it is made; one taken meanwhile for a
+    // leftover is made again.
+    for (int attempt = 1; !hold_ || !hold_->Valid(); ++attempt) {
+        if (attempt > ATTEMPTS) throw Failure(finalPath + ": cannot create the file: its temporary names keep vanishing");
+        if (mode == Mode::InPrivateFolder) {
+            MakePrivateFolder();
+        } else {
+            MakeTempFile(mode);
         }
-        privateFolder_ = folder.data();
-        tempPath_ = privateFolder_ + "/" + SplitPath(finalPath).name;
-        RegisterTemporary(privateFolder_, true);
-        RegisterTemporary(tempPath_);
-        return;
     }
-    std::vector<char> name = Writable(TempPattern(finalPath));
+}
+
+void OutputFile::MakePrivateFolder() {
+    std::vector<char> folder = Writable(TemporaryPatternBeside(finalPath_));
+    if (mkdtemp(folder.data()) == nullptr) {
+        throw Failure(SystemFailure(finalPath_ + ": cannot create the file"));
+    }
+    privateFolder_ = folder.data();
+    tempPath_ = privateFolder_ + "/" + SplitPath(finalPath_).name;
+    RegisterTemporary(privateFolder_, true);
+    RegisterTemporary(tempPath_);
+    hold_ = std::make_unique<TemporaryHold>(privateFolder_, true);
+    if (!hold_->Valid()) Discard();
+}
+
+void OutputFile::MakeTempFile(Mode mode) {
+    std::vector<char> name = Writable(TemporaryPatternBeside(finalPath_));
     const int descriptor = mkstemp(name.data());
-    if (descriptor < 0) throw Failure(SystemFailure(finalPath + ": cannot create the file"));
+    if (descriptor < 0) throw Failure(SystemFailure(finalPath_ + ": cannot create the file"));
     tempPath_ = name.data();
     RegisterTemporary(tempPath_);
-    if (mode == Mode::WithStream) {
-        stream_ = fdopen(descriptor, "wb");
-        if (stream_ == nullptr) {
-            close(descriptor);
-            Discard();
-            throw Failure(SystemFailure(finalPath + ": cannot write the file"));
-        }
-        buffer_ = std::make_unique_for_overwrite<char[]>(STREAM_BUFFER_BYTES);
-        std::setvbuf(stream_, buffer_.get(), _IOFBF, STREAM_BUFFER_BYTES);
+    hold_ = std::make_unique<TemporaryHold>(tempPath_, false);
+    if (!hold_->Valid() || mode != Mode::WithStream) {
+        close(descriptor);
+        if (!hold_->Valid()) Discard();
         return;
     }
-    close(descriptor);
+    stream_ = fdopen(descriptor, "wb");
+    if (stream_ == nullptr) {
+        close(descriptor);
+        Discard();
+        throw Failure(SystemFailure(finalPath_ + ": cannot write the file"));
+    }
+    buffer_ = std::make_unique_for_overwrite<char[]>(STREAM_BUFFER_BYTES);
+    std::setvbuf(stream_, buffer_.get(), _IOFBF, STREAM_BUFFER_BYTES);
 }
 
 OutputFile::~OutputFile() {
@@ -89,12 +106,13 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Discard() {
-    unlink(tempPath_.c_str());
-    ForgetTemporary(tempPath_);
-    if (!privateFolder_.empty()) {
-        rmdir(privateFolder_.c_str());
-        ForgetTemporary(privateFolder_);
+    // A temporary name that was not held may be another command's by now.
+    if (hold_ && hold_->Valid()) {
+        unlink(tempPath_.c_str());
+        if (!privateFolder_.empty()) rmdir(privateFolder_.c_str());
     }
+    ForgetTemporary(tempPath_);
+    if (!privateFolder_.empty()) ForgetTemporary(privateFolder_);
 }
 
 void OutputFile::CloseStream() {
@@ -130,6 +148,7 @@ void OutputFile::Commit() {
         rmdir(privateFolder_.c_str());
         ForgetTemporary(privateFolder_);
     }
+    hold_.reset();  // the file under its final name is not a temporary one
     if (!SyncFolderOf(finalPath_)) {
         throw Failure(SystemFailure(finalPath_ + ": cannot sync its folder"));
     }

@@ -1,6 +1,6 @@
 // An output written under a temporary name in its folder and renamed into place only
 // when complete and on the disk, so a failed or interrupted conversion leaves no partial
-// file behind.
+// file behind. What a killed conversion left beside the output is removed first.
 #pragma once
 
 #include <cstdio>
@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tools/leftovers.h"
 
 namespace tool {
 
@@ -41,11 +43,14 @@ public:
     void Commit();
 
 private:
+    void MakePrivateFolder();
+    void MakeTempFile(Mode mode);
     void Discard();
 
     std::string finalPath_;
     std::string tempPath_;
     std::string privateFolder_;  // InPrivateFolder only
+    std::unique_ptr<TemporaryHold> hold_;
     Existing existing_;
     // The stream's buffer: glibc takes the size given to setvbuf only with a buffer.
     std::unique_ptr<char[]> buffer_;  // the stream's, left unfilled: writers may bypass it
