@@ -15,8 +15,11 @@ shm=/tmp
 export ILBM_FUZZ_SCRATCH
 ILBM_FUZZ_SCRATCH=$(mktemp -d "$shm/ilbm-fuzz-run-XXXXXX")
 trap 'rm -rf "$ILBM_FUZZ_SCRATCH"' EXIT
+targets="read edit rows pictures"
+# The gdk-pixbuf loader's target, where gdk-pixbuf was found.
+[ -x "$build/fuzz/pixbuf_fuzzer" ] && targets="$targets pixbuf"
 pids=()
-for target in read edit rows pictures; do
+for target in $targets; do
   # The picture target grows its own corpus from the read target's seeds.
   corpora=("$build/corpus-$target")
   [ "$target" = pictures ] && corpora+=("$build/corpus-read")
@@ -29,7 +32,7 @@ for target in read edit rows pictures; do
 done
 status=0
 for i in "${!pids[@]}"; do
-  target=$(echo read edit rows pictures | cut -d' ' -f$((i + 1)))
+  target=$(echo $targets | cut -d' ' -f$((i + 1)))
   if wait "${pids[$i]}"; then
     echo "fuzz $target: $(grep -E '^#[0-9]+.*DONE' "$build/fuzz-$target.log" | tail -1)"
   else
