@@ -28,8 +28,7 @@ int32_t TransferResult(uint32_t moved) { return moved > 0 ? static_cast<int32_t>
 
 // A file just opened is at its start.
 OpenFile::OpenFile(os_files::OsHandle file, bool buffered)
-    : file_(file), buffered_(buffered), filePosition_(buffered ? 0 : -1),
-      readAhead_(FIRST_READ_BYTES) {}
+    : file_(file), buffered_(buffered), readAhead_(FIRST_READ_BYTES) {}
 
 OpenFile::~OpenFile() {
     if (file_ != OS_NO_HANDLE) os_files::OsClose(file_);
@@ -68,16 +67,11 @@ int32_t OpenFile::Write(const uint8_t* from, uint32_t count) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (file_ == OS_NO_HANDLE) return -1;
     if (!buffered_) return WriteUnbuffered(from, count);
-    if (!PutFilePositionHere()) return -1;
     uint32_t done = 0;
     while (done < count) {
-        const int64_t put = os_files::OsWrite(file_, from + done, count - done);
-        if (put <= 0) {
-            filePosition_ = -1;
-            break;
-        }
+        const int64_t put = os_files::OsWriteAt(file_, from + done, count - done, position_ + done);
+        if (put <= 0) break;
         done += static_cast<uint32_t>(put);
-        filePosition_ += put;
     }
     CopyIntoBuffer(position_, from, done);
     position_ += done;
@@ -109,7 +103,7 @@ int32_t OpenFile::Seek(int32_t offset, int32_t origin) {
     }
     if (base < 0) return -1;
     // Checked before moving, so a refused seek leaves the position where it was. The
-    // system's position follows at the next transfer that needs it.
+    // transfers say where they go, so the system's own position does not matter.
     const int64_t target = base + offset;
     if (target < 0 || target > LARGEST_POSITION) return -1;
     position_ = target;
@@ -153,14 +147,6 @@ int32_t OpenFile::SeekUnbuffered(int32_t offset, int32_t origin) {
     return static_cast<int32_t>(target);
 }
 
-// Before a transfer with the system: its position where the handle's is.
-bool OpenFile::PutFilePositionHere() {
-    if (filePosition_ == position_) return true;
-    const bool moved = os_files::OsSeek(file_, position_, OsOrigin::Start) == position_;
-    filePosition_ = moved ? position_ : -1;
-    return moved;
-}
-
 uint32_t OpenFile::TakeBuffered(uint8_t* to, uint32_t count) {
     if (position_ < bufferStart_ || position_ >= BufferEnd()) return 0;
     const uint32_t take = uint32_t(std::min<int64_t>(count, BufferEnd() - position_));
@@ -195,14 +181,7 @@ int64_t OpenFile::Refill() {
 
 // One system read at the handle's position, which it leaves alone.
 int64_t OpenFile::ReadAt(uint8_t* to, uint32_t count) {
-    if (!PutFilePositionHere()) return -1;
-    const int64_t got = os_files::OsRead(file_, to, count);
-    if (got < 0) {
-        filePosition_ = -1;
-        return -1;
-    }
-    filePosition_ += got;
-    return got;
+    return os_files::OsReadAt(file_, to, count, position_);
 }
 
 // A read the buffer cannot serve goes straight to the caller's bytes; its last bytes

@@ -45,7 +45,6 @@ private:
     int32_t WriteUnbuffered(const uint8_t* from, uint32_t count);
     int32_t SeekUnbuffered(int32_t offset, int32_t origin);
     int64_t BufferEnd() const { return bufferStart_ + length_; }
-    bool PutFilePositionHere();
     uint32_t TakeBuffered(uint8_t* to, uint32_t count);
     int64_t Refill();
     int64_t ReadAt(uint8_t* to, uint32_t count);
@@ -58,10 +57,8 @@ private:
     std::mutex mutex_;
     os_files::OsHandle file_;
     bool buffered_;
-    // For a buffered file: the handle's position, and the system's position in the
-    // file, -1 while unknown (after an error). Files not buffered keep neither.
+    // For a buffered file, the handle's position; a file not buffered has the system's.
     int64_t position_ = 0;
-    int64_t filePosition_;
     // From the C heap: the kernel's memory, apart from what the module allocates.
     struct FreeBuffer {
         void operator()(uint8_t* bytes) const;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 #include "tools/temp_file.h"
 #include "tools/tool_errors.h"
 
@@ -44,8 +46,9 @@ public:
 
     bool ReadAt(uint64_t offset, void* bytes, size_t count) {
         if (offset > length_ || length_ - offset < count) return false;
-        return fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0 &&
-               std::fread(bytes, 1, count, file_) == count;
+        // One positioned read: a seek of the stream would cost a system call of its own.
+        return pread(fileno(file_), bytes, count, static_cast<off_t>(offset)) ==
+               static_cast<ssize_t>(count);
     }
 
     // The chunk whose header starts at offset (whole, within end).
