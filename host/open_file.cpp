@@ -155,22 +155,30 @@ uint32_t OpenFile::TakeBuffered(uint8_t* to, uint32_t count) {
     return take;
 }
 
-// One read into the buffer at the handle's position, which lies outside it. Going on
-// from its end, its last bytes stay for a read-ahead given back across the refill and
-// the read asks for twice as much as the one before; anywhere else it starts small.
-// The bytes it got, 0 at the end, -1 on error.
+// One read into the buffer for the handle's position, which lies outside it: the
+// bytes it got, 0 at the end, -1 on error. Reads that go on from the buffer's end keep
+// its last bytes for a read-ahead given back across the refill; reads that go on
+// backwards from its start (moving a file's tail up) take the bytes before it. Either
+// asks for twice as much as the read before; a read anywhere else starts small.
 int64_t OpenFile::Refill() {
+    const bool forwards = length_ > 0 && position_ == BufferEnd();
+    const bool backwards = length_ > 0 && position_ < bufferStart_ &&
+                           bufferStart_ - position_ <= int64_t{BUFFER_BYTES};
+    readAhead_ = forwards || backwards ? std::min(readAhead_ * 2, BUFFER_BYTES) : FIRST_READ_BYTES;
     uint32_t kept = 0;
-    if (length_ > 0 && position_ == BufferEnd()) {
-        kept = std::min(length_, KEPT_BYTES);
-        std::memmove(buffer_.get(), buffer_.get() + length_ - kept, kept);
-        readAhead_ = std::min(readAhead_ * 2, BUFFER_BYTES);
+    uint32_t wanted = readAhead_;
+    if (backwards) {
+        const int64_t start = std::max<int64_t>(0, std::min(position_, bufferStart_ - readAhead_));
+        wanted = uint32_t(bufferStart_ - start);
+        bufferStart_ = start;
     } else {
-        readAhead_ = FIRST_READ_BYTES;
+        if (forwards) kept = std::min(length_, KEPT_BYTES);
+        std::memmove(buffer_.get(), buffer_.get() + length_ - kept, kept);
+        bufferStart_ = position_ - kept;
+        wanted = std::min(wanted, BUFFER_BYTES - kept);
     }
-    bufferStart_ = position_ - kept;
     length_ = kept;
-    const int64_t got = ReadAt(buffer_.get() + kept, std::min(readAhead_, BUFFER_BYTES - kept));
+    const int64_t got = ReadAt(buffer_.get() + kept, wanted, bufferStart_ + kept);
     if (got < 0) {
         DropBuffer();
         return -1;
@@ -179,9 +187,9 @@ int64_t OpenFile::Refill() {
     return got;
 }
 
-// One system read at the handle's position, which it leaves alone.
-int64_t OpenFile::ReadAt(uint8_t* to, uint32_t count) {
-    return os_files::OsReadAt(file_, to, count, position_);
+// One system read at a position; the handle's stays where it is.
+int64_t OpenFile::ReadAt(uint8_t* to, uint32_t count, int64_t at) {
+    return os_files::OsReadAt(file_, to, count, at);
 }
 
 // A read the buffer cannot serve goes straight to the caller's bytes; its last bytes
@@ -190,7 +198,7 @@ int32_t OpenFile::ReadPastBuffer(uint8_t* to, uint32_t count) {
     uint32_t done = 0;
     bool failed = false;
     while (done < count) {
-        const int64_t got = ReadAt(to + done, count - done);
+        const int64_t got = ReadAt(to + done, count - done, position_);
         if (got <= 0) {
             failed = got < 0;
             break;

@@ -47,7 +47,7 @@ private:
     int64_t BufferEnd() const { return bufferStart_ + length_; }
     uint32_t TakeBuffered(uint8_t* to, uint32_t count);
     int64_t Refill();
-    int64_t ReadAt(uint8_t* to, uint32_t count);
+    int64_t ReadAt(uint8_t* to, uint32_t count, int64_t at);
     int32_t ReadPastBuffer(uint8_t* to, uint32_t count);
     void KeepTail(const uint8_t* bytes, uint32_t count);
     void CopyIntoBuffer(int64_t at, const uint8_t* bytes, uint32_t count);
