@@ -18,7 +18,7 @@ using os_files::OsOrigin;
 constexpr uint32_t BUFFER_BYTES = 256 * 1024;
 constexpr uint32_t KEPT_BYTES = BUFFER_BYTES / 4;
 // What the first read after a seek away asks for: a few chunk headers, not a body.
-constexpr uint32_t FIRST_READ_BYTES = 4096;
+constexpr uint32_t FIRST_READ_BYTES = 512;
 constexpr int64_t LARGEST_POSITION = std::numeric_limits<int32_t>::max();
 
 // The answer for a transfer that stopped: what moved, or -1 when nothing did.

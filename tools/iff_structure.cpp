@@ -46,9 +46,18 @@ public:
 
     bool ReadAt(uint64_t offset, void* bytes, size_t count) {
         if (offset > length_ || length_ - offset < count) return false;
-        // One positioned read: a seek of the stream would cost a system call of its own.
-        return pread(fileno(file_), bytes, count, static_cast<off_t>(offset)) ==
-               static_cast<ssize_t>(count);
+        if (count > BLOCK_BYTES) return ReadLarge(offset, static_cast<unsigned char*>(bytes), count);
+        // The chunk headers of a page's start lie in one block: one system call for them.
+        if (offset < blockStart_ || offset + count > blockStart_ + block_.size()) {
+            block_.resize(static_cast<size_t>(std::min<uint64_t>(BLOCK_BYTES, length_ - offset)));
+            if (!ReadFile(offset, block_.data(), block_.size())) {
+                block_.clear();
+                return false;
+            }
+            blockStart_ = offset;
+        }
+        std::memcpy(bytes, block_.data() + (offset - blockStart_), count);
+        return true;
     }
 
     // The chunk whose header starts at offset (whole, within end).
@@ -81,6 +90,18 @@ public:
     bool Full() const { return count_ >= LARGEST_CHUNK_COUNT; }
 
 private:
+    static constexpr size_t BLOCK_BYTES = 4096;
+
+    // Positioned reads: a seek of the stream would cost a system call of its own.
+    bool ReadFile(uint64_t offset, unsigned char* bytes, size_t count) {
+        return pread(fileno(file_), bytes, count, static_cast<off_t>(offset)) ==
+               static_cast<ssize_t>(count);
+    }
+
+    [[gnu::noinline]] bool ReadLarge(uint64_t offset, unsigned char* bytes, size_t count) {
+        return ReadFile(offset, bytes, count);
+    }
+
     void WalkContents(IffChunk& container, uint64_t from, uint64_t end, int level) {
         uint64_t offset = from;
         while (offset < end && !Full()) {
@@ -99,6 +120,8 @@ private:
     uint64_t length_;
     size_t count_ = 0;
     uint64_t keptBytes_ = 0;
+    std::vector<unsigned char> block_;  // the file's bytes from blockStart_ on
+    uint64_t blockStart_ = 0;
 };
 
 }  // namespace
