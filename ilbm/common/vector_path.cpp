@@ -14,6 +14,8 @@
                              size_t blocks, uint8_t* pixels);                                        \
     void PixelBlocksToPlanes(const uint8_t* pixels, int32_t planes, size_t column, size_t blocks,    \
                              uint8_t* const* planeRows);                                             \
+    void PackValueGroups(const uint8_t* values, size_t groups, int32_t bits, uint8_t* stream);       \
+    void UnpackValueGroups(const uint8_t* stream, size_t groups, int32_t bits, uint8_t* values);     \
     }
 DECLARE_KERNELS(plain_kernels)
 #if defined(ILBM_X86_KERNELS)
@@ -179,4 +181,60 @@ ILBM_REALIGN_STACK void PixelBlocksToPlanes(VectorPath path, const uint8_t* pixe
                                             size_t blocks, uint8_t* const* planeRows) {
     if (PaddedDepth(planes)) return PaddedPixelsToPlanes(path, pixels, planes, column, blocks, planeRows);
     ConvertPixels(path, pixels, planes, column, blocks, planeRows);
+}
+
+namespace {
+
+constexpr size_t GROUP_VALUES = 16;
+
+void PackGroups(VectorPath path, const uint8_t* values, size_t groups, int32_t bits, uint8_t* row) {
+#if defined(ILBM_X86_KERNELS)
+    if (path == VectorPath::Avx2) return avx2_kernels::PackValueGroups(values, groups, bits, row);
+    if (path == VectorPath::Sse2) return sse2_kernels::PackValueGroups(values, groups, bits, row);
+#endif
+    (void)path;
+    plain_kernels::PackValueGroups(values, groups, bits, row);
+}
+
+void UnpackGroups(VectorPath path, const uint8_t* row, size_t groups, int32_t bits, uint8_t* values) {
+#if defined(ILBM_X86_KERNELS)
+    if (path == VectorPath::Avx2) return avx2_kernels::UnpackValueGroups(row, groups, bits, values);
+    if (path == VectorPath::Sse2) return sse2_kernels::UnpackValueGroups(row, groups, bits, values);
+#endif
+    (void)path;
+    plain_kernels::UnpackValueGroups(row, groups, bits, values);
+}
+
+size_t PackedBytes(size_t count, int32_t bits) { return (count * size_t(bits) + 7) / 8; }
+
+}  // namespace
+
+// Whole groups of 16 values go straight between the buffers; the last values of a
+// row that are fewer go through a group of their own, padded with 0.
+ILBM_REALIGN_STACK void PackPixelValues(VectorPath path, const uint8_t* values, size_t count, int32_t bits,
+                                        uint8_t* row) {
+    if (bits == 8) return std::memcpy(row, values, count), void();
+    const size_t groups = count / GROUP_VALUES;
+    const size_t rest = count % GROUP_VALUES;
+    PackGroups(path, values, groups, bits, row);
+    if (rest == 0) return;
+    uint8_t last[GROUP_VALUES] = {};
+    std::memcpy(last, values + GROUP_VALUES * groups, rest);
+    uint8_t packed[GROUP_VALUES];
+    PackGroups(path, last, 1, bits, packed);
+    std::memcpy(row + PackedBytes(GROUP_VALUES * groups, bits), packed, PackedBytes(rest, bits));
+}
+
+ILBM_REALIGN_STACK void UnpackPixelValues(VectorPath path, const uint8_t* row, size_t count, int32_t bits,
+                                          uint8_t* values) {
+    if (bits == 8) return std::memcpy(values, row, count), void();
+    const size_t groups = count / GROUP_VALUES;
+    const size_t rest = count % GROUP_VALUES;
+    UnpackGroups(path, row, groups, bits, values);
+    if (rest == 0) return;
+    uint8_t packed[GROUP_VALUES] = {};
+    std::memcpy(packed, row + PackedBytes(GROUP_VALUES * groups, bits), PackedBytes(rest, bits));
+    uint8_t last[GROUP_VALUES];
+    UnpackGroups(path, packed, 1, bits, last);
+    std::memcpy(values + GROUP_VALUES * groups, last, rest);
 }
