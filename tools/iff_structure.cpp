@@ -46,6 +46,7 @@ public:
 
     bool ReadAt(uint64_t offset, void* bytes, size_t count) {
         if (offset > length_ || length_ - offset < count) return false;
+        if (count == 0) return true;
         if (count > BLOCK_BYTES) return ReadLarge(offset, static_cast<unsigned char*>(bytes), count);
         // The chunk headers of a page's start lie in one block: one system call for them.
         if (offset < blockStart_ || offset + count > blockStart_ + block_.size()) {

@@ -88,7 +88,7 @@ uint32_t ReadBits(const uint8_t* row, uint64_t bitPosition, int bitCount) {
 }
 
 void UnpackIndices(const uint8_t* row, uint32_t width, int bits, uint8_t* indices) {
-    if (bits == 0) return std::memset(indices, 0, width), void();
+    if (bits == 0 && width > 0) return std::memset(indices, 0, width), void();
     UnpackPixelValues(FastestVectorPath(), row, width, bits, indices);
 }
 

@@ -213,6 +213,7 @@ size_t PackedBytes(size_t count, int32_t bits) { return (count * size_t(bits) + 
 // row that are fewer go through a group of their own, padded with 0.
 ILBM_REALIGN_STACK void PackPixelValues(VectorPath path, const uint8_t* values, size_t count, int32_t bits,
                                         uint8_t* row) {
+    if (count == 0) return;
     if (bits == 8) return std::memcpy(row, values, count), void();
     const size_t groups = count / GROUP_VALUES;
     const size_t rest = count % GROUP_VALUES;
@@ -227,6 +228,7 @@ ILBM_REALIGN_STACK void PackPixelValues(VectorPath path, const uint8_t* values, 
 
 ILBM_REALIGN_STACK void UnpackPixelValues(VectorPath path, const uint8_t* row, size_t count, int32_t bits,
                                           uint8_t* values) {
+    if (count == 0) return;
     if (bits == 8) return std::memcpy(values, row, count), void();
     const size_t groups = count / GROUP_VALUES;
     const size_t rest = count % GROUP_VALUES;
