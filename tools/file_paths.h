@@ -17,5 +17,7 @@ std::string HiddenBeside(const std::string& path, const std::string& suffix);
 bool SyncFile(const std::string& path);
 // fsync of the folder that holds path, so that a name made or removed there lasts.
 bool SyncFolderOf(const std::string& path);
+// fsync of a folder as SplitPath gives it (empty: the current folder).
+bool SyncFolder(const std::string& folder);
 
 }  // namespace tool

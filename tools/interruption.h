@@ -3,6 +3,7 @@
 // edit first. SIGXFSZ is ignored, so a write beyond the file size limit fails instead.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tool {
@@ -10,8 +11,11 @@ namespace tool {
 void InstallSignalHandlers();
 
 // A file (or an empty private folder) the handler removes when a signal ends the command.
+// Safe from several threads; a few are held at once unless more are reserved.
 void RegisterTemporary(const std::string& path, bool isFolder = false);
 void ForgetTemporary(const std::string& path);
+// Room for count temporaries at once; called before other threads register any.
+void ReserveTemporaries(size_t count);
 
 // While one lives, a signal is only noted; PendingSignal tells, the edit acts on it.
 class DeferSignals {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,27 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     unlink(from.c_str());
     return true;
 }
+
+// Under the final name; throws Failure, or TargetAppeared.
+void PutInPlace(const std::string& tempPath, const std::string& finalPath,
+                OutputFile::Existing existing) {
+    if (existing == OutputFile::Existing::NoReplace) {
+        if (!RenameNoReplace(tempPath, finalPath)) {
+            if (errno == EEXIST) throw TargetAppeared(finalPath + " appeared meanwhile");
+            throw Failure(SystemFailure(finalPath + ": cannot put the file in place"));
+        }
+        return;
+    }
+    // An editor of the file it replaces finishes first; its journal goes with it.
+    const FileLock lock(finalPath, FileLock::Purpose::Read);
+    if (std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
+        throw Failure(SystemFailure(finalPath + ": cannot put the file in place"));
+    }
+    if (lock.Fd() >= 0 && lock.RealPath() == finalPath) unlink(JournalPath(finalPath).c_str());
+}
+
+// Set while a batch lives, before its threads start and after they end.
+BatchCommit* activeBatch = nullptr;
 
 }  // namespace
 
@@ -97,34 +119,30 @@ void OutputFile::Discard() {
     }
 }
 
-void OutputFile::CloseStream() {
+void OutputFile::CloseStream(bool sync) {
     if (stream_ == nullptr) return;
     const bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0 &&
-                         fsync(fileno(stream_)) == 0;
+                         (!sync || fsync(fileno(stream_)) == 0);
     const int closed = std::fclose(stream_);
     stream_ = nullptr;
     if (!written || closed != 0) throw Failure(SystemFailure(finalPath_ + ": cannot write the file"));
 }
 
 void OutputFile::Commit() {
-    CloseStream();
-    if (chmod(tempPath_.c_str(), OrdinaryMode()) != 0 || !SyncFile(tempPath_)) {
+    BatchCommit* const batch = privateFolder_.empty() ? activeBatch : nullptr;
+    // The sync of the file below covers the stream's data too.
+    CloseStream(false);
+    if (chmod(tempPath_.c_str(), OrdinaryMode()) != 0 || (batch == nullptr && !SyncFile(tempPath_))) {
         throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
     }
-    if (existing_ == Existing::NoReplace) {
-        if (!RenameNoReplace(tempPath_, finalPath_)) {
-            if (errno == EEXIST) throw TargetAppeared(finalPath_ + " appeared meanwhile");
-            throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
-        }
-    } else {
-        // An editor of the file it replaces finishes first; its journal goes with it.
-        const FileLock lock(finalPath_, FileLock::Purpose::Read);
-        if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
-            throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
-        }
-        if (lock.Fd() >= 0 && lock.RealPath() == finalPath_) unlink(JournalPath(finalPath_).c_str());
-    }
     committed_ = true;
+    if (batch != nullptr) return batch->Take({tempPath_, finalPath_, existing_});
+    try {
+        PutInPlace(tempPath_, finalPath_, existing_);
+    } catch (...) {
+        committed_ = false;
+        throw;
+    }
     ForgetTemporary(tempPath_);
     if (!privateFolder_.empty()) {
         rmdir(privateFolder_.c_str());
@@ -133,6 +151,64 @@ void OutputFile::Commit() {
     if (!SyncFolderOf(finalPath_)) {
         throw Failure(SystemFailure(finalPath_ + ": cannot sync its folder"));
     }
+}
+
+BatchCommit::BatchCommit() { activeBatch = this; }
+
+BatchCommit::~BatchCommit() {
+    activeBatch = nullptr;
+    for (const Pending& pending : pending_) {
+        unlink(pending.tempPath.c_str());
+        ForgetTemporary(pending.tempPath);
+    }
+}
+
+void BatchCommit::Take(Pending pending) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    pending_.push_back(std::move(pending));
+}
+
+// One sync of each file system holding outputs puts every waiting file on its disk;
+// then the renames, and one sync of each folder for the names.
+std::vector<std::string> BatchCommit::Finish() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> folders;
+    for (const Pending& pending : pending_) {
+        const std::string folder = SplitPath(pending.finalPath).folder;
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    std::vector<std::string> unsynced;
+    for (const std::string& folder : folders) {
+        const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 || syncfs(fd) != 0) unsynced.push_back(folder);
+        if (fd >= 0) close(fd);
+    }
+    std::vector<std::string> failures = PutAllInPlace(unsynced);
+    for (const std::string& folder : folders) {
+        if (!SyncFolder(folder)) failures.push_back(SystemFailure(folder + ": cannot sync the folder"));
+    }
+    return failures;
+}
+
+// Those in an unsynced folder fail; the files left wait for the destructor to go.
+std::vector<std::string> BatchCommit::PutAllInPlace(const std::vector<std::string>& unsynced) {
+    std::vector<std::string> failures;
+    std::vector<Pending> left;
+    for (Pending& pending : pending_) {
+        const std::string folder = SplitPath(pending.finalPath).folder;
+        try {
+            if (std::find(unsynced.begin(), unsynced.end(), folder) != unsynced.end()) {
+                throw Failure(SystemFailure(pending.finalPath + ": cannot put the file on the disk"));
+            }
+            PutInPlace(pending.tempPath, pending.finalPath, pending.existing);
+            ForgetTemporary(pending.tempPath);
+        } catch (const std::runtime_error& error) {
+            failures.push_back(error.what());
+            left.push_back(std::move(pending));
+        }
+    }
+    pending_ = std::move(left);
+    return failures;
 }
 
 }  // namespace tool

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,10 +35,12 @@ public:
 
     const std::string& TempPath() const { return tempPath_; }
     std::FILE* Stream() const { return stream_; }
-    // Flushes and closes the stream; throws Failure when the data did not all reach the file.
-    void CloseStream();
+    // Flushes and closes the stream; throws Failure when the data did not all reach the file
+    // (or, with sync, the disk).
+    void CloseStream(bool sync = true);
     // Gives the file the ordinary mode, puts it on the disk and under its final name;
-    // throws Failure, or TargetAppeared.
+    // throws Failure, or TargetAppeared. While a BatchCommit lives, the file is handed to
+    // it instead, still under its temporary name.
     void Commit();
 
 private:
@@ -51,6 +54,34 @@ private:
     std::unique_ptr<char[]> buffer_;  // the stream's, left unfilled: writers may bypass it
     std::FILE* stream_ = nullptr;
     bool committed_ = false;
+};
+
+// The outputs of a batch of conversions, made durable once for the whole batch: each
+// committed output waits under its temporary name (removed by a signal, like any
+// temporary) until Finish syncs their file systems once, renames them into place and
+// syncs their folders once. While one lives, every OutputFile::Commit hands its file over
+// (from any thread), unless the file sits in a private folder.
+class BatchCommit {
+public:
+    BatchCommit();
+    ~BatchCommit();  // removes the files never put in place
+    BatchCommit(const BatchCommit&) = delete;
+    BatchCommit& operator=(const BatchCommit&) = delete;
+
+    struct Pending {
+        std::string tempPath;
+        std::string finalPath;
+        OutputFile::Existing existing;
+    };
+    void Take(Pending pending);
+    // Puts every file handed over in place; answers what failed, in words, one per file.
+    std::vector<std::string> Finish();
+
+private:
+    std::vector<std::string> PutAllInPlace(const std::vector<std::string>& unsynced);
+
+    std::mutex mutex_;
+    std::vector<Pending> pending_;
 };
 
 }  // namespace tool
