@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 
 namespace bench {
 

@@ -11,7 +11,7 @@
 #include "bench/bench_rows.h"
 #include "bench/registry.h"
 #include "frame/filter_api.h"
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 #include "host/kernel.h"
 
 namespace bench {

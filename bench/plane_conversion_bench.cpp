@@ -8,7 +8,7 @@
 
 #include "bench/bench_rows.h"
 #include "bench/registry.h"
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
 #include "tests/support/page_fixture.h"

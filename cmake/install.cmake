@@ -11,7 +11,7 @@ install(TARGETS ilbmfilter pxkernel LIBRARY DESTINATION lib)
 install(FILES ${PROJECT_SOURCE_DIR}/host/host_records.h ${PROJECT_SOURCE_DIR}/host/kernel.h
         DESTINATION include/ilbm-filter/host)
 install(FILES ${PROJECT_SOURCE_DIR}/frame/filter_api.h ${PROJECT_SOURCE_DIR}/frame/export.h
-              ${PROJECT_SOURCE_DIR}/frame/result_codes.h DESTINATION include/ilbm-filter/frame)
+              ${PROJECT_SOURCE_DIR}/frame/protocol/result_codes.h DESTINATION include/ilbm-filter/frame)
 if(TARGET ilbm)
   install(TARGETS ilbm RUNTIME DESTINATION bin)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/ilbm.1 DESTINATION share/man/man1)

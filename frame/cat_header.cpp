@@ -2,10 +2,10 @@
 
 #include "frame/file_pieces.h"
 #include "frame/page_maintenance.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
-#include "ilbm/common/chunk.h"
-#include "ilbm/common/ilbm_layout.h"
+#include "ilbm/structure/iff_chunks.h"
+#include "ilbm/structure/cat_members.h"
 
 namespace {
 
@@ -17,10 +17,8 @@ bool WriteWhole(int32_t handle, int32_t position, const uint8_t* bytes, int32_t 
 }  // namespace
 
 int32_t WriteCatHeader(int32_t handle) {
-    const uint32_t words[3] = {ID_CAT, 0, ID_ILBM};
     uint8_t header[CONTAINER_HEADER_BYTES];
-    std::memcpy(header, words, sizeof header);
-    SwapChunkWords(header, sizeof header);
+    EncodeContainerHeader(ID_CAT, 0, ID_ILBM, header);
     const int32_t position = KernelSeek(handle, 0, KERNEL_SEEK_CURRENT);
     if (position < 0 || !WriteWhole(handle, 0, header, CONTAINER_HEADER_BYTES)) {
         return RESULT_NO_MEMORY;
@@ -40,7 +38,7 @@ int32_t PatchCatSize(int32_t handle) {
         if (!WriteWhole(handle, end, &pad, 1)) return RESULT_NO_MEMORY;
         ++size;
     }
-    const uint8_t field[4] = {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8),
-                              uint8_t(size)};
+    uint8_t field[4];
+    StoreBe32(field, size);
     return WriteWhole(handle, CAT_SIZE_OFFSET, field, 4) ? RESULT_OK : RESULT_NO_MEMORY;
 }

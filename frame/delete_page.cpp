@@ -1,11 +1,9 @@
-#include <cstring>
-
 #include "frame/file_pieces.h"
 #include "frame/filter_api.h"
 #include "frame/page_maintenance.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
-#include "ilbm/common/chunk.h"
+#include "ilbm/structure/iff_chunks.h"
 
 namespace {
 
@@ -14,10 +12,7 @@ constexpr int32_t OPEN_FOR_EDITING = KERNEL_OPEN_BINARY | KERNEL_OPEN_READ_WRITE
 bool BeginsWithCat(int32_t handle) {
     uint8_t header[CONTAINER_HEADER_BYTES];
     if (!ReadPiece(handle, 0, header, CONTAINER_HEADER_BYTES, 1)) return false;
-    SwapChunkWords(header, CONTAINER_HEADER_BYTES);
-    uint32_t id = 0;
-    std::memcpy(&id, header, sizeof id);
-    return id == ID_CAT;
+    return DecodeContainerHeader(header).id == ID_CAT;
 }
 
 // Once the page is gone the container's size must follow.

@@ -1,6 +1,6 @@
 #include "frame/file_pieces.h"
 
-#include "frame/file_position.h"
+#include "frame/protocol/file_position.h"
 #include "host/kernel.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <new>
 
 #include "frame/filter_api.h"
-#include "frame/format_info.h"
-#include "frame/format_procs.h"
-#include "frame/new_array.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/format_info.h"
+#include "frame/protocol/format_procs.h"
+#include "frame/protocol/new_array.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "frame/file_pieces.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 
 namespace {
 

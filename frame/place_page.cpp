@@ -2,7 +2,7 @@
 
 #include "frame/file_pieces.h"
 #include "frame/page_maintenance.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "host/host_records.h"
 
 namespace {

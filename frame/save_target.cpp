@@ -4,9 +4,9 @@
 
 #include "frame/file_pieces.h"
 #include "frame/page_maintenance.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
-#include "ilbm/common/ilbm_layout.h"
+#include "ilbm/structure/cat_members.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "frame/filter_api.h"
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 #include "fuzz/fuzz_files.h"
 #include "host/kernel.h"
 #include "tests/support/info_request.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 #include "fuzz/fuzz_files.h"
 #include "host/kernel.h"
 #include "ilbm/read/read_messages.h"
@@ -129,7 +129,7 @@ void CheckUnpackFromFile(const RowPage& page, const uint8_t* in, size_t n) {
 
 uint64_t ReferencePixel(const RowPage& page, uint8_t* const* planeRows, int32_t x) {
     uint64_t value = 0;
-    for (int32_t k = page.state.bmhd[BMHD_N_PLANES] - 1; k >= 0; --k) {
+    for (int32_t k = page.state.bmhd.nPlanes - 1; k >= 0; --k) {
         value = value << 1 | ((planeRows[k][x / 8] >> (7 - x % 8)) & 1u);
     }
     return value;
@@ -145,7 +145,7 @@ uint64_t PackedPixel(const uint8_t* row, int32_t x, int32_t bits) {
 
 std::vector<uint8_t*> PlaneRows(uint8_t* encoded, const RowPage& page) {
     std::vector<uint8_t*> rows;
-    for (int32_t k = 0; k < page.state.bmhd[BMHD_N_PLANES]; ++k) {
+    for (int32_t k = 0; k < page.state.bmhd.nPlanes; ++k) {
         rows.push_back(encoded + size_t(k) * size_t(page.info.planeRowBytes));
     }
     return rows;

@@ -1,4 +1,4 @@
-// The member headers of a multi-page (CAT) file, walked as the module walks them, to find
+// The member headers of a multi-page (CAT) file, walked by the module's own CAT walk, to find
 // where an edit begins to change the file.
 #pragma once
 

@@ -2,7 +2,7 @@
 #include <iostream>
 #include <optional>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/edit_check.h"

@@ -8,8 +8,8 @@ namespace tool {
 std::optional<std::string> RefusalToEdit(const std::string& path, const std::string& shownPath) {
     const IffStructure structure = ReadIffStructure(path);
     const IffChunk& container = structure.container;
-    const bool iff = structure.hasContainer && (container.id == "CAT " || container.id == "FORM");
-    if (!iff || container.End() == structure.fileLength) return std::nullopt;
+    const bool iff = container.id == IdText(ID_CAT) || container.id == IdText(ID_FORM);
+    if (!structure.hasContainer || !iff || ContainerFillsFile(structure)) return std::nullopt;
     // The module would keep what is wrong, or refuse the edit without saying why.
     return shownPath + ": " + ExplainRefusal(structure, 1) +
            "; it is not edited as it is: run 'ilbm salvage " + shownPath +

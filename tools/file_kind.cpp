@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ilbm/structure/refusals.h"
+
 namespace tool {
 
 namespace {
@@ -36,8 +38,7 @@ FileKind KindByContent(const std::string& path) {
     if (file == nullptr) return FileKind::Unknown;
     const size_t got = std::fread(head, 1, sizeof head, file);
     std::fclose(file);
-    if (got >= 4 && (std::memcmp(head, "FORM", 4) == 0 || std::memcmp(head, "CAT ", 4) == 0 ||
-                     std::memcmp(head, "LIST", 4) == 0)) {
+    if (got >= 4 && ContainerRefusal(ContainerHeader{LoadBe32(head), 0, 0, 0}) != Refusal::notIff) {
         return FileKind::Ilbm;
     }
     if (got >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) return FileKind::Png;

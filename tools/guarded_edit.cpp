@@ -1,6 +1,6 @@
 #include "tools/guarded_edit.h"
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "tools/edit_journal.h"
 #include "tools/file_lock.h"
 #include "tools/interruption.h"

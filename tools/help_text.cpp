@@ -25,15 +25,16 @@ constexpr const char* EDITING_TEXT =
     "symbolic link to its target; FIFOs and devices are not edited.\n";
 
 constexpr const char* REFUSAL_TEXT =
-    "When the module refuses a file, ilbm reads the file's chunk structure itself\n"
-    "and says why: another kind of file (\"a FORM PBM (chunky DPaint picture), which\n"
-    "this module does not read\", a PNG named .iff), where the file ends early and\n"
-    "inside which chunk, a size field that disagrees with the file, a chunk with no\n"
-    "valid id, a missing BMHD or BODY, an unknown compression value; the module's\n"
-    "result code follows in brackets. A file the module refuses only for bytes\n"
-    "after its container, or for a CAT size field short of its pages, is read from\n"
-    "a corrected temporary copy, with a warning on stderr (\"ignored 92 bytes after\n"
-    "the picture\"); --strict refuses such a file instead.\n";
+    "When the module refuses a file, ilbm reads the file's chunk structure with the\n"
+    "module's own structure reader and says why: another kind of file (\"a FORM\n"
+    "PBM (chunky DPaint picture), which this module does not read\", a PNG named\n"
+    ".iff), where the file ends early and inside which chunk, a size field that\n"
+    "disagrees with the file, a chunk with no valid id, a missing BMHD or BODY, an\n"
+    "unknown compression value; the module's result code follows in brackets. A\n"
+    "file the module refuses only for bytes after its container, or for a CAT size\n"
+    "field short of its pages, is read from a corrected temporary copy, with a\n"
+    "warning on stderr (\"ignored 92 bytes after the picture\"); --strict refuses\n"
+    "such a file instead.\n";
 
 constexpr const char* INFO_HELP =
     "Usage: ilbm info FILE... [--page N] [--json] [--strict]\n"

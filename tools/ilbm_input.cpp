@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "tools/refusal_reason.h"
 #include "tools/result_text.h"
 #include "tools/tool_errors.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "frame/format_info.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/format_info.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
 #include "tools/ilbm_input.h"
 #include "tools/image_writer.h"
@@ -26,7 +26,6 @@ namespace {
 // What the row callback answers when the tool's side fails; the reason is kept aside.
 constexpr int32_t ROWS_REFUSED = -1000;
 constexpr int32_t LARGEST_PLANE_COUNT = 255;
-constexpr uint32_t LARGEST_SIDE = 65535;
 
 // Everything the row callback needs, reached through callbackContext.
 struct LoadSession {
@@ -152,10 +151,10 @@ PictureNotes NotesOfPage(IlbmInput& input, uint32_t pageNumber) {
 void RequireConvertible(const std::string& in, uint32_t page, const HostFileInfo& fields) {
     const auto width = static_cast<uint32_t>(fields.width);
     const auto height = static_cast<uint32_t>(fields.height);
-    if (width == 0 || height == 0 || width > LARGEST_SIDE || height > LARGEST_SIDE) {
+    if (width == 0 || height == 0 || width > MAX_SAVE_DIMENSION || height > MAX_SAVE_DIMENSION) {
         throw Failure(in + ": page " + std::to_string(page) + " is " + std::to_string(width) +
-                      " x " + std::to_string(height) +
-                      " pixels: only pages of 1 to 65535 pixels each way are converted");
+                      " x " + std::to_string(height) + " pixels: only pages of 1 to " +
+                      std::to_string(MAX_SAVE_DIMENSION) + " pixels each way are converted");
     }
     const int32_t bits = fields.bitsPerPixel;
     if (bits < 0 || bits > LARGEST_PLANE_COUNT) {

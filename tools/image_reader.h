@@ -30,9 +30,8 @@ protected:
     SourceLosses losses_;
 };
 
-// The largest width and height an ILBM page holds.
-inline constexpr uint32_t LARGEST_SAVED_SIDE = 65535;
-// Throws Failure for a picture wider or higher than an ILBM page holds.
+// Throws Failure for a picture wider or higher than an ILBM page that can be read
+// back holds (the read limit, below the save limit).
 void RequireSaveableSize(const ImageShape& shape, const std::string& path);
 
 // Opens path as kind (Png, or Ppm/Pgm/Pam for any binary Netpbm file). Throws Failure.

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "frame/format_info.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/format_info.h"
+#include "frame/protocol/result_codes.h"
 #include "tools/edit_check.h"
 #include "tools/guarded_edit.h"
 #include "tools/image_reader.h"

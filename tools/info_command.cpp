@@ -2,7 +2,7 @@
 // from fltInfo and the page's own chunks, or the chunk listing of each file.
 #include <iostream>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "tools/chunk_listing.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"

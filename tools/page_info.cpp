@@ -5,7 +5,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
 #include "tools/page_facts.h"
 #include "tools/result_text.h"

@@ -7,6 +7,8 @@
 #include "host/host_records.h"
 #include "tools/filter_module.h"
 
+struct PageFacts;
+
 namespace tool {
 
 struct PageInfo {
@@ -23,8 +25,6 @@ std::string FormatName(int32_t format);
 std::string ColorOrderName(int32_t colorOrder);
 std::string ColorKindName(int32_t colorKind);
 std::string CompressionText(const HostFileInfo& fields);  // without trailing blanks
-
-struct PageFacts;
 
 // Every field, one per line, and what the page's chunks add (facts may be nullptr).
 std::string PageInfoText(const std::string& path, const HostFileInfo& fields,

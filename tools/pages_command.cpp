@@ -3,7 +3,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/ilbm_input.h"

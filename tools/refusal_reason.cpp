@@ -1,11 +1,14 @@
 #include "tools/refusal_reason.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "ilbm/structure/container_mend.h"
+#include "ilbm/structure/refusals.h"
 #include "tools/page_facts.h"
 #include "tools/temp_file.h"
 #include "tools/tool_errors.h"
@@ -14,15 +17,19 @@ namespace tool {
 
 namespace {
 
-constexpr uint32_t LARGEST_SIDE = 64000;
-constexpr int DEEP_PLANES_REFUSED = 16;
-constexpr int LARGEST_MAPPED_PLANES = 8;
-
 using Reason = std::optional<std::string>;
 
 std::string Number(uint64_t value) { return std::to_string(value); }
 
 std::string Bytes(uint64_t count) { return Number(count) + (count == 1 ? " byte" : " bytes"); }
+
+// What the container's id and type make of the file, as the module sees them.
+Refusal Classified(const IffChunk& container) {
+    uint8_t header[CONTAINER_HEADER_BYTES] = {};
+    std::memcpy(header, container.id.data(), std::min<size_t>(container.id.size(), 4));
+    std::memcpy(header + CHUNK_HEADER_BYTES, container.type.data(), std::min<size_t>(container.type.size(), 4));
+    return ContainerRefusal(DecodeContainerHeader(header));
+}
 
 struct KnownStart {
     const char* magic;
@@ -68,9 +75,8 @@ Reason NotAnIffFile(const IffStructure& structure) {
                " long, too short for an IFF container header";
     }
     const IffChunk& container = structure.container;
-    const std::string& id = container.id;
-    if (id != "FORM" && id != "CAT " && id != "LIST") {
-        return "not an IFF file: it begins with " + ShownId(id) +
+    if (Classified(container) == Refusal::notIff) {
+        return "not an IFF file: it begins with " + ShownId(container.id) +
                ", not FORM, CAT or LIST";
     }
     if (container.type.empty()) {
@@ -81,10 +87,11 @@ Reason NotAnIffFile(const IffStructure& structure) {
 }
 
 Reason NotAnIlbmContainer(const IffChunk& container) {
-    if (container.id == "LIST") {
+    const Refusal refusal = Classified(container);
+    if (refusal == Refusal::listContainer) {
         return "a LIST container (pages sharing properties), which this module does not read";
     }
-    if (container.id != "FORM" || container.type == "ILBM") return std::nullopt;
+    if (refusal != Refusal::otherForm) return std::nullopt;
     std::string shown = container.type;
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
     for (const FormType& known : FORM_TYPES) {
@@ -107,7 +114,7 @@ const IffChunk* CutChunk(const IffChunk& chunk) {
 }
 
 const char* ContainerName(const IffChunk& container) {
-    return container.id == "CAT " ? "CAT" : "FORM";
+    return container.id == IdText(ID_CAT) ? "CAT" : "FORM";
 }
 
 std::string WhereFileEnds(const IffStructure& structure) {
@@ -128,7 +135,7 @@ std::string WhereFileEnds(const IffStructure& structure) {
                  " (" + Number(present) + " of its " + Bytes(cut->size) + " are there)";
     }
     return where + "; the " + ContainerName(structure.container) + "'s size field asks for " +
-           Bytes(uint64_t{structure.container.size} + 8);
+           Bytes(uint64_t{structure.container.size} + CHUNK_HEADER_BYTES);
 }
 
 Reason SizeDisagreesWithFile(const IffStructure& structure) {
@@ -139,7 +146,7 @@ Reason SizeDisagreesWithFile(const IffStructure& structure) {
                " at byte " + Number(container.End()) + ", outside its size field (" +
                Number(container.size) + "): a page whose append did not finish?";
     }
-    if (container.End() == structure.fileLength) return std::nullopt;
+    if (ContainerFillsFile(structure)) return std::nullopt;
     if (container.cut) return WhereFileEnds(structure);
     if (container.End() == structure.fileLength + 1) {
         return "the " + std::string(ContainerName(container)) + "'s size field (" +
@@ -178,37 +185,36 @@ Reason BrokenChunkList(const IffChunk& form) {
 
 Reason BadBitmapHeader(const PageFacts& facts) {
     const BitmapHeader& bmhd = *facts.bmhd;
-    if (bmhd.w > LARGEST_SIDE || bmhd.h > LARGEST_SIDE) {
-        return "the picture is " + Number(bmhd.w) + " x " + Number(bmhd.h) +
-               " pixels; at most 64000 each way are read";
+    const bool ham = facts.camg && DisplayOf(*facts.camg, bmhd.nPlanes).ham;
+    Refusal refusal = SizeRefusal(bmhd);
+    if (refusal == Refusal::none) refusal = DepthRefusal(bmhd, facts.cmap != nullptr, ham);
+    if (refusal == Refusal::none) refusal = CompressionRefusal(bmhd);
+    switch (refusal) {
+        case Refusal::tooLarge:
+            return "the picture is " + Number(bmhd.w) + " x " + Number(bmhd.h) +
+                   " pixels; at most " + Number(MAX_PAGE_DIMENSION) + " each way are read";
+        case Refusal::unreadDepth:
+            return "the page has " + Number(bmhd.nPlanes) +
+                   " bit-planes, a depth this module does not read";
+        case Refusal::deepColorMap:
+            return "the page has " + Number(bmhd.nPlanes) +
+                   " bit-planes and a colour map, which this module does not read";
+        case Refusal::deepHam:
+            return "the page is HAM with " + Number(bmhd.nPlanes) + " bit-planes; HAM has at most " +
+                   Number(MAX_PALETTE_PLANES);
+        case Refusal::unknownCompression:
+            return "the BMHD's compression value " + Number(bmhd.compression) +
+                   (bmhd.compression == 2 ? " (Atari ST vertical RLE)" : "") +
+                   " is unknown: only 0 (stored) and 1 (ByteRun1) are read";
+        default:
+            return std::nullopt;
     }
-    if (bmhd.nPlanes == DEEP_PLANES_REFUSED) {
-        return "the page has 16 bit-planes, a depth this module does not read";
-    }
-    if (facts.cmap != nullptr && bmhd.nPlanes > LARGEST_MAPPED_PLANES) {
-        return "the page has " + Number(bmhd.nPlanes) +
-               " bit-planes and a colour map, which this module does not read";
-    }
-    if (facts.camg && (*facts.camg & CAMG_HAM) != 0 && bmhd.nPlanes > LARGEST_MAPPED_PLANES) {
-        return "the page is HAM with " + Number(bmhd.nPlanes) + " bit-planes; HAM has at most 8";
-    }
-    if (bmhd.compression > 1) {
-        return "the BMHD's compression value " + Number(bmhd.compression) +
-               (bmhd.compression == 2 ? " (Atari ST vertical RLE)" : "") +
-               " is unknown: only 0 (stored) and 1 (ByteRun1) are read";
-    }
-    return std::nullopt;
-}
-
-uint64_t EncodedRowBytes(const BitmapHeader& bmhd) {
-    const uint64_t planeRowBytes = 2 * ((uint64_t{bmhd.w} + 15) / 16);
-    return (bmhd.nPlanes + (bmhd.masking == 1 ? 1 : 0)) * planeRowBytes;
 }
 
 Reason BadPage(const IffChunk& form) {
     if (Reason broken = BrokenChunkList(form)) return broken;
     const PageFacts facts = ReadPageFacts(form);
-    const IffChunk* bmhdChunk = FindChunk(form, "BMHD");
+    const IffChunk* bmhdChunk = FindChunk(form, IdText(ID_BMHD));
     if (bmhdChunk == nullptr) return "the page has no BMHD chunk (bitmap header)";
     if (!facts.bmhd) {
         return "the BMHD chunk holds " + Bytes(bmhdChunk->size) + "; it needs " + Bytes(BMHD_BYTES);
@@ -226,7 +232,7 @@ Reason BadPage(const IffChunk& form) {
         return "the picture is " + Number(bmhd.w) + " x " + Number(bmhd.h) + " pixels";
     }
     const uint64_t needed = EncodedRowBytes(bmhd) * bmhd.h;
-    if (bmhd.compression == 0 && facts.body->size < needed) {
+    if (bmhd.compression == COMPRESSION_STORED && facts.body->size < needed) {
         return "the BODY holds " + Bytes(facts.body->size) + ", but " + Number(bmhd.h) +
                " stored rows of " + Bytes(EncodedRowBytes(bmhd)) + " need " + Number(needed);
     }
@@ -240,7 +246,7 @@ Reason BadPages(const IffStructure& structure, uint32_t pageNumber) {
         return container.contents.empty() ? "the CAT holds no member at all"
                                           : "the CAT holds no FORM ILBM page";
     }
-    if (container.id == "CAT " && container.looseBytes != 0) {
+    if (container.id == IdText(ID_CAT) && container.looseBytes != 0) {
         return Bytes(container.looseBytes) + " at the end of the CAT make no whole chunk header";
     }
     const size_t index = pageNumber == 0 ? 0 : std::min<size_t>(pageNumber, pages.size()) - 1;
@@ -258,39 +264,24 @@ std::string ExplainRefusal(const IffStructure& structure, uint32_t pageNumber) {
 }
 
 std::optional<ContainerRepair> PlanRepair(const IffStructure& structure) {
-    if (!structure.hasContainer) return std::nullopt;
+    const std::optional<ContainerMend> mend = PlanContainerMend(structure);
+    if (!mend) return std::nullopt;
     const IffChunk& container = structure.container;
-    const bool cat = container.id == "CAT ";
-    if (container.type.empty() || (!cat && !(container.id == "FORM" && container.type == "ILBM"))) {
-        return std::nullopt;
-    }
-    const uint64_t length = structure.fileLength;
     ContainerRepair repair;
-    repair.keepBytes = length;
-    if (cat && !container.contents.empty()) {
-        const IffChunk& last = container.contents.back();
-        const uint64_t stated = uint64_t{container.size} + 8;
-        if (last.cut && last.End() == length && stated < length && length - 8 <= UINT32_MAX) {
-            repair.sizeField = static_cast<uint32_t>(length - 8);
-            const uint64_t shortBy = length - stated;
-            repair.ignored = "the CAT's size field is " + Bytes(shortBy) +
-                             " short of its pages; read as if it were " + Number(*repair.sizeField);
-            repair.problem = "the CAT's size field (" + Number(container.size) + ") is " +
-                             Bytes(shortBy) + " short of its pages, which end at the end of the file";
-            return repair;
-        }
+    repair.keepBytes = mend->keepBytes;
+    repair.sizeField = mend->sizeField;
+    if (mend->kind == MendKind::shortCatSize) {
+        repair.ignored = "the CAT's size field is " + Bytes(mend->bytesOff) +
+                         " short of its pages; read as if it were " + Number(*repair.sizeField);
+        repair.problem = "the CAT's size field (" + Number(container.size) + ") is " +
+                         Bytes(mend->bytesOff) + " short of its pages, which end at the end of the file";
+        return repair;
     }
-    // Padding (0x1A, zeros, blanks) never starts with a chunk id; a chunk there is data
-    // the container leaves out, such as a page whose append did not finish.
-    if (container.cut || container.End() >= length || IsChunkId(structure.tail)) {
-        return std::nullopt;
-    }
-    repair.keepBytes = container.End();
-    const uint64_t after = length - container.End();
-    const char* what = cat ? "the pages" : "the picture";
-    repair.ignored = "ignored " + Bytes(after) + " after " + what;
-    repair.problem = Bytes(after) + " follow " + what + " (the " + ContainerName(container) +
-                     " ends at byte " + Number(container.End()) + " of " + Number(length) + ")";
+    const char* what = container.id == IdText(ID_CAT) ? "the pages" : "the picture";
+    repair.ignored = "ignored " + Bytes(mend->bytesOff) + " after " + what;
+    repair.problem = Bytes(mend->bytesOff) + " follow " + what + " (the " + ContainerName(container) +
+                     " ends at byte " + Number(container.End()) + " of " +
+                     Number(structure.fileLength) + ")";
     return repair;
 }
 
@@ -301,12 +292,10 @@ void WriteRepairedCopy(const std::string& source, const ContainerRepair& repair,
     if (!from || !to) throw Failure(destination + ": cannot copy the file: " + std::strerror(errno));
     CopyBytes(from.get(), to.get(), repair.keepBytes, destination);
     if (repair.sizeField) {
-        const uint32_t size = *repair.sizeField;
-        const unsigned char field[4] = {static_cast<unsigned char>(size >> 24),
-                                        static_cast<unsigned char>(size >> 16),
-                                        static_cast<unsigned char>(size >> 8),
-                                        static_cast<unsigned char>(size)};
-        if (std::fseek(to.get(), 4, SEEK_SET) != 0 || std::fwrite(field, 1, 4, to.get()) != 4) {
+        uint8_t field[4];
+        StoreBe32(field, *repair.sizeField);
+        if (std::fseek(to.get(), CONTAINER_SIZE_OFFSET, SEEK_SET) != 0 ||
+            std::fwrite(field, 1, 4, to.get()) != 4) {
             throw Failure(destination + ": cannot copy the file: " + std::strerror(errno));
         }
     }

@@ -1,6 +1,6 @@
 #include "tools/result_text.h"
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 
 namespace tool {
 

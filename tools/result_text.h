@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/result_codes.h"  // ResultMeaning
+#include "frame/protocol/result_codes.h"  // ResultMeaning
 
 namespace tool {
 

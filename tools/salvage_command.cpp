@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "frame/format_info.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/format_info.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
+#include "ilbm/structure/iff_tree.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/edit_journal.h"
@@ -33,8 +34,9 @@ namespace tool {
 
 namespace {
 
-constexpr size_t MEMBER_HEADER_BYTES = 12;
-constexpr uint32_t CAT_HEADER_BYTES = 12;
+constexpr auto MEMBER_HEADER_BYTES = static_cast<size_t>(CONTAINER_HEADER_BYTES);
+// Where a page's header may start: the bytes of the FORM id.
+const std::string FORM_TEXT = IdText(ID_FORM);
 
 // The damaged file, mapped read-only.
 class MappedFile {
@@ -67,9 +69,10 @@ struct Candidate {
     size_t length = 0;  // without a pad byte
 };
 
-uint32_t BigEndian32(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 |
-           bytes[3];
+CatMember MemberAt(const MappedFile& file, size_t at) {
+    uint8_t header[CONTAINER_HEADER_BYTES];
+    std::memcpy(header, file.Bytes() + at, sizeof header);
+    return DecodeContainerHeader(header);
 }
 
 // The next "FORM" ... "ILBM" header at or after from whose page fits in the file (a
@@ -77,12 +80,13 @@ uint32_t BigEndian32(const uint8_t* bytes) {
 bool NextCandidate(const MappedFile& file, size_t from, Candidate& found) {
     const uint8_t* bytes = file.Bytes();
     for (size_t at = from; at + MEMBER_HEADER_BYTES <= file.Size(); ++at) {
-        const void* hit = memmem(bytes + at, file.Size() - at, "FORM", 4);
+        const void* hit = memmem(bytes + at, file.Size() - at, FORM_TEXT.data(), FORM_TEXT.size());
         if (hit == nullptr) return false;
         at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes);
         if (at + MEMBER_HEADER_BYTES > file.Size()) return false;
-        const uint64_t length = 8 + uint64_t{BigEndian32(bytes + at + 4)};
-        if (std::memcmp(bytes + at + 8, "ILBM", 4) == 0 && length <= file.Size() - at) {
+        const CatMember member = MemberAt(file, at);
+        const uint64_t length = CHUNK_HEADER_BYTES + uint64_t{member.size};
+        if (ClassifyMember(member) == MEMBER_FORM_ILBM && length <= file.Size() - at) {
             found = {at, static_cast<size_t>(length)};
             return true;
         }
@@ -177,7 +181,8 @@ std::vector<size_t> PossibleGaps(const MappedFile& file, const Candidate& place)
     std::vector<size_t> gaps;
     const size_t end = place.offset + place.length + (place.length & 1);
     for (size_t at = end + 1; at + 4 <= file.Size() && gaps.size() < MOST_GAPS_TRIED; ++at) {
-        const void* hit = memmem(file.Bytes() + at, file.Size() - at, "FORM", 4);
+        const void* hit =
+            memmem(file.Bytes() + at, file.Size() - at, FORM_TEXT.data(), FORM_TEXT.size());
         if (hit == nullptr) break;
         at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - file.Bytes());
         gaps.push_back(at - end);
@@ -265,7 +270,7 @@ Scan FindIntactPages(const FilterModule& module, const MappedFile& file, const s
     Scan scan;
     Candidate candidate;
     size_t from = 0;
-    std::vector<size_t> moveStarts = {CAT_HEADER_BYTES};
+    std::vector<size_t> moveStarts = {MEMBER_HEADER_BYTES};
     while (NextCandidate(file, from, candidate)) {
         KeptPage page{candidate, 0, 0, {}};
         WriteProbe(probe, BytesOf(file, page));
@@ -313,8 +318,8 @@ std::string SameAsEarlier(const MappedFile& file, const std::vector<KeptPage>& k
 // What was kept and what was dropped, in file order; identical pages are pointed out.
 void Report(const MappedFile& file, const Scan& scan) {
     Lines lines;
-    const bool isCat = file.Size() >= CAT_HEADER_BYTES && std::memcmp(file.Bytes(), "CAT ", 4) == 0;
-    size_t covered = isCat ? CAT_HEADER_BYTES : 0;
+    const bool isCat = file.Size() >= MEMBER_HEADER_BYTES && MemberAt(file, 0).id == ID_CAT;
+    size_t covered = isCat ? MEMBER_HEADER_BYTES : 0;
     for (size_t i = 0; i < scan.kept.size(); ++i) {
         const Candidate& place = scan.kept[i].place;
         NoteGap(lines, covered, place.offset);
@@ -347,18 +352,14 @@ void Report(const MappedFile& file, const Scan& scan) {
     for (const auto& line : lines) std::cout << line.second << "\n";
 }
 
-void PutBigEndian32(uint8_t* bytes, uint32_t value) {
-    for (int i = 3; i >= 0; --i, value >>= 8) bytes[i] = static_cast<uint8_t>(value);
-}
-
 // The kept pages, each with its pad byte, after a container header of the right size.
 void WriteAlbum(const MappedFile& file, const std::vector<KeptPage>& kept, std::FILE* stream,
                 const std::string& out) {
-    uint64_t size = 4;
+    uint64_t size = CONTAINER_TYPE_BYTES;
     for (const KeptPage& page : kept) size += page.place.length + (page.place.length & 1);
     if (size > UINT32_MAX - 8) throw Failure(out + ": the pages found are too many for one file");
-    uint8_t header[CAT_HEADER_BYTES] = {'C', 'A', 'T', ' ', 0, 0, 0, 0, 'I', 'L', 'B', 'M'};
-    PutBigEndian32(header + 4, static_cast<uint32_t>(size));
+    uint8_t header[CONTAINER_HEADER_BYTES];
+    EncodeContainerHeader(ID_CAT, static_cast<uint32_t>(size), ID_ILBM, header);
     bool written = std::fwrite(header, 1, sizeof header, stream) == sizeof header;
     for (const KeptPage& page : kept) {
         const std::vector<uint8_t> bytes = BytesOf(file, page);

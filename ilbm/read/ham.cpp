@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "ilbm/common/packed_words.h"
 #include "ilbm/read/read_state.h"
 

@@ -2,9 +2,10 @@
 #include <bit>
 #include <cstring>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
-#include "ilbm/common/chunk.h"
+#include "ilbm/structure/iff_chunks.h"
+#include "ilbm/structure/refusals.h"
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
 
@@ -21,8 +22,8 @@ int32_t ReadOuterContainer(int32_t handle, ContainerHeader* container) {
     if (!atStart) return RESULT_CANNOT_POSITION;
     *container = DecodeContainerHeader(bytes);
     const int64_t length = KernelSeek(handle, 0, KERNEL_SEEK_END);
-    if (uint64_t(length) != container->evenSize + CHUNK_HEADER_BYTES) {
-        return RESULT_NOT_THIS_FORMAT;
+    if (length < 0 || !ContainerFillsFile(*container, uint64_t(length))) {
+        return RefusalResult(Refusal::sizeDisagrees);
     }
     if (KernelSeek(handle, CONTAINER_HEADER_BYTES, KERNEL_SEEK_START) < 0) {
         return RESULT_CANNOT_POSITION;
@@ -89,15 +90,23 @@ int32_t ReadContainerHeader(int32_t handle, FormatInfo* info) {
     ContainerHeader container{};
     const int32_t result = ReadOuterContainer(handle, &container);
     if (result != RESULT_OK) return result;
-    switch (container.id) {
-        case ID_CAT:
-                        // The container fills the file (ReadOuterContainer).
-            return ReadCatPages(handle, info,
-                                CatMembersEnd(int64_t(container.evenSize) + CHUNK_HEADER_BYTES));
-        case ID_FORM:
-            if (container.type != ID_ILBM) return RESULT_NOT_THIS_FORMAT;
-            return ReadSinglePage(handle, info);
-        case ID_LIST:
+    const Refusal refusal = ContainerRefusal(container);
+    if (refusal != Refusal::none) return RefusalResult(refusal);
+    if (container.id == ID_FORM) return ReadSinglePage(handle, info);
+    // The container fills the file (ReadOuterContainer).
+    return ReadCatPages(handle, info,
+                        CatMembersEnd(int64_t(container.evenSize) + CHUNK_HEADER_BYTES));
+}
+
+int32_t RefusalResult(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::none:
+            return RESULT_OK;
+        case Refusal::tooLarge:
+            return RESULT_TOO_LARGE;
+        case Refusal::listContainer:
+        case Refusal::unreadDepth:
+        case Refusal::deepColorMap:
             return RESULT_UNSUPPORTED_VARIANT;
         default:
             return RESULT_NOT_THIS_FORMAT;
@@ -112,18 +121,11 @@ int32_t ReadNextChunkHeader(int32_t handle, int64_t* remaining) {
     return kind;
 }
 
-// Header words are turned into host order by reversing their bytes.
-static_assert(std::endian::native == std::endian::little);
-
 int32_t ReadChunkHeader(int32_t handle, ChunkHeader* header) {
     uint8_t bytes[CHUNK_HEADER_BYTES];
     const int32_t got = KernelRead(handle, bytes, CHUNK_HEADER_BYTES);
     if (got != CHUNK_HEADER_BYTES) return got;
-    SwapChunkWords(bytes, CHUNK_HEADER_BYTES);
-    uint32_t size = 0;
-    std::memcpy(&header->id, bytes, 4);
-    std::memcpy(&size, bytes + 4, 4);
-    header->evenSize = EvenChunkSize(size);
+    *header = DecodeChunkHeader(bytes);
     return got;
 }
 
@@ -149,9 +151,9 @@ int32_t FindBmhd(int32_t handle, IlbmReadState* state, int64_t* position) {
         const int64_t dataStart = *position + CHUNK_HEADER_BYTES;
         uint64_t skip = header.evenSize;
         if (header.id == ID_BMHD) {
-            if (KernelRead(handle, state->bmhd, BMHD_BYTES) != BMHD_BYTES) {
-                return RESULT_READ_FAILED;
-            }
+            uint8_t fields[BMHD_BYTES];
+            if (KernelRead(handle, fields, BMHD_BYTES) != BMHD_BYTES) return RESULT_READ_FAILED;
+            state->bmhd = DecodeBitmapHeader(fields);
             skip = std::max<uint64_t>(BMHD_BYTES, header.evenSize);
         }
         const int32_t moved = MoveForwardTo(handle, dataStart + int64_t(skip), position);
@@ -164,8 +166,7 @@ int32_t FindBmhd(int32_t handle, IlbmReadState* state, int64_t* position) {
 uint32_t ReadDisplayModes(int32_t handle) {
     uint8_t bytes[CAMG_BYTES] = {};
     KernelRead(handle, bytes, CAMG_BYTES);
-    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) |
-           uint32_t(bytes[3]);
+    return DecodeDisplayModes(bytes, CAMG_BYTES);
 }
 
 // Scans the chunks after the BMHD up to and including the BODY; displayModes
@@ -189,7 +190,7 @@ int32_t ScanPageChunks(int32_t handle, IlbmReadState* state, int64_t position,
         // The chunk ends at a reachable position, so its offsets fit 32 bits.
         if (header.id == ID_CMAP || header.id == ID_CMAP_LOWER) {
             state->cmapOffset = int32_t(dataStart);
-            state->cmapSize = uint32_t(header.evenSize);
+            state->cmapSize = header.size;
         }
         if (body) {
             state->bodyOffset = int32_t(dataStart);
@@ -206,17 +207,14 @@ int32_t ReadPageHeaderAt(int32_t handle, FormatInfo* info, int64_t start) {
     int64_t position = start;
     int32_t result = FindBmhd(handle, state, &position);
     if (result != RESULT_OK) return result;
-    if (BmhdWidth(*state) > MAX_PAGE_DIMENSION || BmhdHeight(*state) > MAX_PAGE_DIMENSION) {
-        return RESULT_TOO_LARGE;
-    }
+    const Refusal size = SizeRefusal(state->bmhd);
+    if (size != Refusal::none) return RefusalResult(size);
     uint32_t displayModes = 0;
     result = ScanPageChunks(handle, state, position, &displayModes);
     if (result != RESULT_OK) return result;
-    const bool ham = (displayModes & CAMG_HAM) != 0;
-    state->ham = ham ? 1 : 0;
-    const bool halfbrite = !ham && BmhdPlanes(*state) == HALFBRITE_PLANES &&
-                           (displayModes & CAMG_EXTRA_HALFBRITE) != 0;
-    state->halfbrite = halfbrite ? 1 : 0;
+    const PageDisplay display = DisplayOf(displayModes, BmhdPlanes(*state));
+    state->ham = display.ham ? 1 : 0;
+    state->halfbrite = display.halfbrite ? 1 : 0;
     result = ValidatePage(*state);
     if (result != RESULT_OK) return result;
     FillPageFields(*state, info);
@@ -231,7 +229,6 @@ int32_t ReadPageHeader(int32_t handle, FormatInfo* info) {
 
 namespace {
 
-constexpr int32_t UNSUPPORTED_PLANES = 16;
 constexpr int32_t TRUE_COLOR_PLANES = 24;
 constexpr int32_t HAM_BITS_PER_PIXEL = 24;
 
@@ -244,12 +241,7 @@ int32_t PageColorKind(int32_t planes, bool hasColorMap) {
 }  // namespace
 
 int32_t ValidatePage(const IlbmReadState& state) {
-    const int32_t planes = BmhdPlanes(state);
-    const bool hasColorMap = state.cmapOffset != 0;
-    if (planes == UNSUPPORTED_PLANES) return RESULT_UNSUPPORTED_VARIANT;
-    if (hasColorMap && planes > MAX_PALETTE_PLANES) return RESULT_UNSUPPORTED_VARIANT;
-    if (state.ham != 0 && planes > MAX_PALETTE_PLANES) return RESULT_NOT_THIS_FORMAT;
-    return RESULT_OK;
+    return RefusalResult(DepthRefusal(state.bmhd, state.cmapOffset != 0, state.ham != 0));
 }
 
 void FillPageFields(const IlbmReadState& state, FormatInfo* info) {

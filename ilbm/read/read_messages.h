@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "frame/format_info.h"
-#include "frame/format_procs.h"  // ReadRow: FMSG_READ_ROWS, also called by the load driver
+#include "frame/protocol/format_info.h"
+#include "frame/protocol/format_procs.h"  // ReadRow: FMSG_READ_ROWS, also called by the load driver
 
 // FMSG_READ_HEADER (header.cpp): the container, then the requested page's header.
 int32_t ReadContainerHeader(int32_t handle, FormatInfo* info);

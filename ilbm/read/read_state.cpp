@@ -8,6 +8,7 @@
 // The read state is not cleared by the driver: empty everything a later
 // message could mistake for its own.
 void ResetReadState(IlbmReadState* state) {
+    state->bmhd = {};
     state->cmapOffset = 0;
     state->bodyOffset = 0;
     state->cmapSize = 0;

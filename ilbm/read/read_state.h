@@ -5,16 +5,17 @@
 #include <cstdint>
 #include <memory>
 
-#include "frame/format_info.h"
-#include "ilbm/common/cat_members.h"
-#include "ilbm/common/ilbm_layout.h"
+#include "frame/protocol/format_info.h"
+#include "ilbm/common/kernel_source.h"
+#include "ilbm/structure/ilbm_records.h"
+#include "ilbm/structure/refusals.h"
 #include "ilbm/common/vector_path.h"
 
 struct IlbmReadState {
-    uint8_t bmhd[BMHD_BYTES];      // the BMHD data as stored; w and h stay big-endian
+    BitmapHeader bmhd;
     int32_t cmapOffset;     // first byte of the CMAP data, 0 when there is none
     int32_t bodyOffset;     // first byte of the BODY data
-    uint32_t cmapSize;      // even size of the CMAP data
+    uint32_t cmapSize;      // the CMAP's size field: its colours, without a pad byte
     int32_t ham;            // 1 on a HAM page
     uint8_t** planeRows;    // nPlanes pointers into the encoded row
     uint8_t** hamPixels;    // per-pixel output positions of a HAM page
@@ -24,17 +25,11 @@ struct IlbmReadState {
     uint32_t hamPaletteEntries;  // entries in hamPalette
 };
 
-inline int32_t BmhdWidth(const IlbmReadState& state) {
-    return state.bmhd[BMHD_WIDTH] * 256 + state.bmhd[BMHD_WIDTH + 1];
-}
-inline int32_t BmhdHeight(const IlbmReadState& state) {
-    return state.bmhd[BMHD_HEIGHT] * 256 + state.bmhd[BMHD_HEIGHT + 1];
-}
-inline int32_t BmhdPlanes(const IlbmReadState& state) { return state.bmhd[BMHD_N_PLANES]; }
-inline int32_t BmhdMasking(const IlbmReadState& state) { return state.bmhd[BMHD_MASKING]; }
-inline int32_t BmhdCompression(const IlbmReadState& state) {
-    return state.bmhd[BMHD_COMPRESSION];
-}
+inline int32_t BmhdWidth(const IlbmReadState& state) { return state.bmhd.w; }
+inline int32_t BmhdHeight(const IlbmReadState& state) { return state.bmhd.h; }
+inline int32_t BmhdPlanes(const IlbmReadState& state) { return state.bmhd.nPlanes; }
+inline int32_t BmhdMasking(const IlbmReadState& state) { return state.bmhd.masking; }
+inline int32_t BmhdCompression(const IlbmReadState& state) { return state.bmhd.compression; }
 
 // --- The state's buffers (read_state.cpp): each is handed to the state, which
 // releases them all in ReleaseReadState.
@@ -56,11 +51,6 @@ extern const char CompressionNames[COMPRESSION_NAME_COUNT][COMPRESSION_NAME_BYTE
 // beyond this cannot be skipped and refuses the file.
 inline constexpr int64_t MAX_FILE_POSITION = INT32_MAX;
 
-struct ChunkHeader {
-    uint32_t id;
-    uint64_t evenSize;  // the size field rounded up to even
-};
-
 // Reads an 8-byte chunk header at the current position; answers the bytes
 // read (a header only when it is CHUNK_HEADER_BYTES) or -1.
 int32_t ReadChunkHeader(int32_t handle, ChunkHeader* header);
@@ -78,6 +68,9 @@ int32_t ReadNextChunkHeader(int32_t handle, int64_t* remaining);
 // file is positioned.
 int32_t ReadPageHeaderAt(int32_t handle, FormatInfo* info, int64_t start);
 int32_t ReadPageHeader(int32_t handle, FormatInfo* info);
+
+// The result code of each reason for refusing a file.
+int32_t RefusalResult(Refusal refusal);
 
 // The checks a scanned page must pass: 1, -9 or -16.
 int32_t ValidatePage(const IlbmReadState& state);

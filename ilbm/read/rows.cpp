@@ -4,8 +4,8 @@
 #include <new>
 #include <utility>
 
-#include "frame/new_array.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/new_array.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"

@@ -1,7 +1,7 @@
-#include "frame/file_position.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/file_position.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
-#include "ilbm/common/chunk.h"
+#include "ilbm/structure/iff_chunks.h"
 #include "ilbm/write/write_messages.h"
 #include "ilbm/write/write_state.h"
 

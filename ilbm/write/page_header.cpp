@@ -1,31 +1,29 @@
 #include <cstring>
-#include <numeric>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
-#include "ilbm/common/chunk.h"
-#include "ilbm/common/ilbm_layout.h"
+#include "ilbm/structure/iff_chunks.h"
+#include "ilbm/structure/ilbm_records.h"
 #include "ilbm/write/write_messages.h"
 #include "ilbm/write/write_state.h"
 
 namespace {
 
+// Square pixels: the aspect bytes give a pixel's shape, and a host's bitmap
+// says nothing of it.
+constexpr uint8_t SQUARE_PIXEL_ASPECT = 1;
+
 void BuildBmhd(const FormatInfo& info, uint8_t (&bmhd)[BMHD_BYTES]) {
-    std::memset(bmhd, 0, sizeof bmhd);
-    const uint32_t width = uint16_t(info.width);
-    const uint32_t height = uint16_t(info.height);
-    // The aspect bytes carry the shape of the whole image, not a pixel aspect.
-    int32_t xAspect = int32_t(width);
-    int32_t yAspect = int32_t(height);
-    ReduceAspectRatio(xAspect, yAspect);
-    StoreBe16(bmhd + BMHD_WIDTH, width);
-    StoreBe16(bmhd + BMHD_HEIGHT, height);
-    bmhd[BMHD_N_PLANES] = uint8_t(info.bitsPerPixel);
-    bmhd[BMHD_COMPRESSION] = COMPRESSION_BYTERUN1;
-    bmhd[BMHD_X_ASPECT] = uint8_t(xAspect);
-    bmhd[BMHD_Y_ASPECT] = uint8_t(yAspect);
-    StoreBe16(bmhd + BMHD_PAGE_WIDTH, width);
-    StoreBe16(bmhd + BMHD_PAGE_HEIGHT, height);
+    BitmapHeader header{};
+    header.w = uint16_t(info.width);
+    header.h = uint16_t(info.height);
+    header.nPlanes = uint8_t(info.bitsPerPixel);
+    header.compression = COMPRESSION_BYTERUN1;
+    header.xAspect = SQUARE_PIXEL_ASPECT;
+    header.yAspect = SQUARE_PIXEL_ASPECT;
+    header.pageWidth = int16_t(header.w);
+    header.pageHeight = int16_t(header.h);
+    EncodeBitmapHeader(header, bmhd);
 }
 
 }  // namespace
@@ -63,13 +61,6 @@ int32_t PrepareWriteInfo(SaveRequest* request, FormatInfo* info) {
     info->colorOrder = KERNEL_COLOR_ORDER_BGR;
     info->encodedRowBytes = info->planeRowBytes * bitsPerPixel;
     return RESULT_OK;
-}
-
-void ReduceAspectRatio(int32_t& a, int32_t& b) {
-    if (b == 0) return;
-    const int32_t divisor = std::gcd(a, b);
-    a /= divisor;
-    b /= divisor;
 }
 
 namespace {

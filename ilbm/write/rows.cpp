@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "frame/new_array.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/new_array.h"
+#include "frame/protocol/result_codes.h"
 #include "ilbm/common/bit_matrix.h"
 #include "ilbm/common/vector_path.h"
 #include "ilbm/write/write_messages.h"

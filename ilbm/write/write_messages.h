@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 
 // FMSG_PREPARE_WRITE, FMSG_WRITE_HEADER, FMSG_WRITE_PALETTE, FMSG_BEGIN_WRITE_ROWS
 // (page_header.cpp).

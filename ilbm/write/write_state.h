@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/file_position.h"  // SeekTo
-#include "frame/format_info.h"
+#include "frame/protocol/file_position.h"  // SeekTo
+#include "frame/protocol/format_info.h"
 #include "ilbm/common/vector_path.h"
 
 struct IlbmWriteState {
@@ -27,10 +27,6 @@ int32_t SkipBytes(int32_t handle, int32_t count);
 // A chunk id, or a chunk header (id and size), in file order.
 bool WriteChunkId(int32_t handle, uint32_t id);
 bool WriteChunkHeader(int32_t handle, uint32_t id, uint32_t size);
-
-// --- Page header (page_header.cpp)
-
-void ReduceAspectRatio(int32_t& a, int32_t& b);
 
 // --- Rows (rows.cpp)
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "frame/filter_api.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel_faults.h"
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frame/filter_api.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "tests/support/page_fixture.h"
 #include "tests/support/allocation_faults.h"
 #include "tests/support/ilbm_builder.h"

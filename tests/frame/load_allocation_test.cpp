@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "tests/support/load_host.h"
 #include "tests/support/allocation_faults.h"
 #include "tests/support/ilbm_builder.h"

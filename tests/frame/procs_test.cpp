@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/format_procs.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/format_procs.h"
+#include "frame/protocol/result_codes.h"
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
 #include "ilbm/write/write_messages.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frame/filter_api.h"
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 #include "host/kernel.h"
 #include "tests/support/allocation_faults.h"
 #include "tests/support/ilbm_builder.h"
@@ -43,7 +43,7 @@ const Bytes TWO_ROW_PAGE = {
     0x46, 0x4F, 0x52, 0x4D, 0x00, 0x00, 0x00, 0x3A, 0x49, 0x4C, 0x42, 0x4D,  // FORM 58 ILBM
     0x42, 0x4D, 0x48, 0x44, 0x00, 0x00, 0x00, 0x14,                          // BMHD 20
     0x00, 0x10, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,
-    0x01, 0x00, 0x00, 0x00, 0x08, 0x01, 0x00, 0x10, 0x00, 0x02,
+    0x01, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x10, 0x00, 0x02,
     0x43, 0x4D, 0x41, 0x50, 0x00, 0x00, 0x00, 0x06,  // CMAP 6
     0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF,
     0x42, 0x4F, 0x44, 0x59, 0x00, 0x00, 0x00, 0x04,  // BODY 4
@@ -56,10 +56,10 @@ Bytes Repeated(std::initializer_list<uint8_t> bytes, size_t times) {
     return out;
 }
 
-Bytes BmhdBytes(uint16_t width, uint16_t height, uint8_t planes, uint8_t xAspect,
-                uint8_t yAspect) {
+// Square pixels (1:1) whatever the page's shape.
+Bytes BmhdBytes(uint16_t width, uint16_t height, uint8_t planes) {
     return Concat({test::Be16(width), test::Be16(height), Bytes(4, 0),
-                   {planes, 0, 1, 0, 0, 0, xAspect, yAspect}, test::Be16(width),
+                   {planes, 0, 1, 0, 0, 0, 1, 1}, test::Be16(width),
                    test::Be16(height)});
 }
 
@@ -150,17 +150,17 @@ INSTANTIATE_TEST_SUITE_P(
                      host.pixels[1] = 0x02;
                  },
                  Concat({Text("FORM"), Be32(58), Text("ILBM"), Text("BMHD"), Be32(20),
-                         BmhdBytes(16, 1, 1, 16, 1), Text("CMAP"), Be32(6), Bytes(6, 0),
+                         BmhdBytes(16, 1, 1), Text("CMAP"), Be32(6), Bytes(6, 0),
                          Text("BODY"), Be32(4), {0x01, 0x01, 0x02, 0x00}})},
         // No pixels in a row: no BODY bytes at all.
         FileCase{"WidthZero", 0, 2, 1, [](SaveHost&) {},
                  Concat({Text("FORM"), Be32(54), Text("ILBM"), Text("BMHD"), Be32(20),
-                         BmhdBytes(0, 2, 1, 0, 1), Text("CMAP"), Be32(6), Bytes(6, 0),
+                         BmhdBytes(0, 2, 1), Text("CMAP"), Be32(6), Bytes(6, 0),
                          Text("BODY"), Be32(0)})},
         // 24 plane rows of 00 00, each compressed by itself: 24 × FF 00; no CMAP.
         FileCase{"TrueColourBlack", 16, 1, 24, [](SaveHost&) {},
                  Concat({Text("FORM"), Be32(88), Text("ILBM"), Text("BMHD"), Be32(20),
-                         BmhdBytes(16, 1, 24, 16, 1), Text("BODY"), Be32(48),
+                         BmhdBytes(16, 1, 24), Text("BODY"), Be32(48),
                          Repeated({0xFF, 0x00}, 24)})}),
     [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
 

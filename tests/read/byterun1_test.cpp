@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
 #include "tests/support/page_fixture.h"

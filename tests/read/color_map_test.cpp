@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "tests/support/page_fixture.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "tests/read/header_probe.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "tests/read/header_probe.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "tests/read/header_probe.h"
 
 namespace {
@@ -55,8 +55,8 @@ TEST_P(PageFields, FollowTheBmhdCmapAndCamg) {
     EXPECT_EQ(info.encodedRowBytes, c.encodedRowBytes);
     EXPECT_EQ(info.imageSize, c.imageSize);
     EXPECT_EQ(std::string(info.compressionName), c.compressionName);
-    EXPECT_EQ(info.width, reading.state.bmhd[0] * 256 + reading.state.bmhd[1]);
-    EXPECT_EQ(info.height, reading.state.bmhd[2] * 256 + reading.state.bmhd[3]);
+    EXPECT_EQ(info.width, reading.state.bmhd.w);
+    EXPECT_EQ(info.height, reading.state.bmhd.h);
     EXPECT_EQ(info.colorOrder, 0);
     EXPECT_EQ(info.rowsPerStrip, 1);
     EXPECT_EQ(info.bodyOffset, reading.state.bodyOffset);
@@ -218,8 +218,9 @@ TEST(PageState, BmhdIsKeptAsStored) {
     const Bytes bmhd = test::BmhdChunk(Shape(0x1234, 0x0567, 3, 1, 2));
     const test::HeaderReading reading = test::ReadHeaderOf(test::Form({bmhd, BODY}));
     ASSERT_EQ(reading.answer, RESULT_OK);
-    EXPECT_EQ(Bytes(reading.state.bmhd, reading.state.bmhd + 20),
-              Bytes(bmhd.begin() + 8, bmhd.end()));
+    uint8_t stored[BMHD_BYTES];
+    EncodeBitmapHeader(reading.state.bmhd, stored);
+    EXPECT_EQ(Bytes(stored, stored + BMHD_BYTES), Bytes(bmhd.begin() + 8, bmhd.end()));
 }
 
 TEST(PageState, PositionIsJustPastTheBody) {
@@ -312,11 +313,12 @@ TEST(PageChunks, LaterCmapReplacesEarlier) {
     EXPECT_EQ(reading.state.cmapSize, 6u);
 }
 
-TEST(PageChunks, OddCmapSizeIsRoundedUp) {
+// The pad byte after an odd CMAP holds no colour.
+TEST(PageChunks, OddCmapKeepsItsSizeField) {
     const test::HeaderReading reading =
         test::ReadHeaderOf(test::Form({BMHD6, test::CmapChunk({1, 2, 3, 4, 5}), BODY6}));
     ASSERT_EQ(reading.answer, RESULT_OK);
-    EXPECT_EQ(reading.state.cmapSize, 16u);
+    EXPECT_EQ(reading.state.cmapSize, 15u);
 }
 
 // A BMHD whose size is not 20: its first 20 bytes are the fields and the scan

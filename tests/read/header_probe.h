@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
 #include "tests/support/page_fixture.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frame/filter_api.h"
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 #include "tests/robustness/allocation_meter.h"
 #include "tests/robustness/robustness_host.h"
 #include "tests/support/ilbm_builder.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "frame/filter_api.h"
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 #include "tests/robustness/robustness_host.h"
 #include "tests/support/multipage_host.h"
 #include "tests/support/temp_dir.h"

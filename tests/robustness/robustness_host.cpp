@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "frame/filter_api.h"
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 #include "host/kernel.h"
 #include "host/kernel_faults.h"
 #include "tests/support/load_request.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 
 namespace test {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frame/filter_api.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
 
 namespace test {

@@ -11,7 +11,7 @@
 
 #include "frame/filter_api.h"
 #include "host/kernel.h"
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 #include "tests/support/ilbm_builder.h"
 #include "tests/support/info_request.h"
 #include "tests/support/load_host.h"

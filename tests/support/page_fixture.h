@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 #include "host/kernel.h"
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
@@ -29,12 +29,11 @@ struct PageFixture {
     FormatInfo info{};
 
     explicit PageFixture(const PageShape& shape) {
-        state.bmhd[BMHD_WIDTH] = uint8_t(shape.width >> 8);
-        state.bmhd[BMHD_WIDTH + 1] = uint8_t(shape.width);
-        state.bmhd[BMHD_HEIGHT + 1] = 1;
-        state.bmhd[BMHD_N_PLANES] = uint8_t(shape.planes);
-        state.bmhd[BMHD_MASKING] = shape.masking;
-        state.bmhd[BMHD_COMPRESSION] = shape.compression;
+        state.bmhd.w = uint16_t(shape.width);
+        state.bmhd.h = 1;
+        state.bmhd.nPlanes = uint8_t(shape.planes);
+        state.bmhd.masking = shape.masking;
+        state.bmhd.compression = shape.compression;
         state.ham = shape.ham ? 1 : 0;
         state.cmapOffset = shape.cmapOffset;
         state.cmapSize = shape.cmapSize;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 #include "host/kernel.h"
 #include "ilbm/write/write_messages.h"
 #include "ilbm/write/write_state.h"

@@ -70,26 +70,24 @@ TEST(WritePageHeader, WritesFormAndBmhdAtTheCurrentPosition) {
     EXPECT_EQ(Bytes(content.begin() + 20, content.end()),
               Concat({Text("ILBM"), Text("BMHD"), Be32(20),
                       {0x00, 0x10, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,
-                       0x01, 0x00, 0x00, 0x00, 0x08, 0x01, 0x00, 0x10, 0x00, 0x02}}));
+                       0x01, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x10, 0x00, 0x02}}));
 }
 
-// xAspect and yAspect: the image's w : h in lowest terms, cut to 8 bits each.
-TEST(WritePageHeader, AspectBytesAreTheReducedShape) {
+// xAspect and yAspect describe a pixel, and a host's bitmap has square ones,
+// whatever the image's shape.
+TEST(WritePageHeader, AspectBytesSaySquarePixels) {
     struct Case {
         int32_t width, height;
-        uint8_t xAspect, yAspect;
     };
-    for (const Case& c : {Case{640, 480, 4, 3}, Case{320, 200, 8, 5}, Case{1920, 1080, 16, 9},
-                          Case{300, 300, 1, 1}, Case{255, 17, 15, 1}, Case{1023, 767, 255, 255},
-                          Case{65535, 1, 255, 1}, Case{1000, 999, 232, 231},
-                          Case{100, 0, 100, 0}, Case{0, 100, 0, 1}}) {
+    for (const Case& c : {Case{640, 480}, Case{320, 200}, Case{300, 300}, Case{65535, 1},
+                          Case{100, 0}, Case{0, 100}}) {
         test::WritePageFixture page(8, c.width, c.height);
         test::WriteFile file;
         ASSERT_EQ(WritePageHeader(file.handle(), &page.info), 1);
         const Bytes content = file.Content();
         ASSERT_EQ(content.size(), 40u);
-        EXPECT_EQ(content[20 + 14], c.xAspect) << c.width << " x " << c.height;
-        EXPECT_EQ(content[20 + 15], c.yAspect) << c.width << " x " << c.height;
+        EXPECT_EQ(content[20 + 14], 1) << c.width << " x " << c.height;
+        EXPECT_EQ(content[20 + 15], 1) << c.width << " x " << c.height;
         EXPECT_EQ(content[20 + 8], 8);
     }
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 #include "host/kernel.h"
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frame/format_info.h"
+#include "frame/protocol/format_info.h"
 
 int32_t DefaultFormatProc(uint32_t message, int32_t handle, void* parameter);
 int32_t IlbmReadProc(uint32_t message, int32_t handle, void* parameter);

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "frame/format_info.h"
-#include "frame/format_procs.h"
+#include "frame/protocol/format_info.h"
+#include "frame/protocol/format_procs.h"
 
 using MessageHandler = int32_t (*)(int32_t handle, void* parameter);
 using MessageTable = std::array<MessageHandler, FMSG_END_WRITE_ROWS + 1>;

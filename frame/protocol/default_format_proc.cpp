@@ -1,5 +1,5 @@
-#include "frame/format_procs.h"
-#include "frame/result_codes.h"
+#include "frame/protocol/format_procs.h"
+#include "frame/protocol/result_codes.h"
 
 namespace {
 

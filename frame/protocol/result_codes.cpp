@@ -1,4 +1,4 @@
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 
 namespace {
 
