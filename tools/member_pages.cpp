@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "frame/result_codes.h"
+#include "frame/protocol/result_codes.h"
 #include "tools/temp_file.h"
 #include "tools/tool_errors.h"
 
