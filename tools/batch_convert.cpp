@@ -13,6 +13,7 @@
 #include "tools/ilbm_input.h"
 #include "tools/interruption.h"
 #include "tools/output_file.h"
+#include "tools/progress.h"
 #include "tools/tool_errors.h"
 
 namespace tool {
@@ -143,6 +144,7 @@ int RunBatchConvert(const CommandLine& line, const ConvertOne& convert) {
     const std::vector<BatchItem> items = PlanBatch(line.Positional(), folder, named);
     const size_t jobs = std::min(JobCount(line), items.size());
     ReserveTemporaries(items.size() + TEMPORARIES_PER_JOB * jobs + 8);
+    if (jobs > 1) TurnProgressOff();
     Reporter reporter;
     BatchCommit batch;
     RunPool(items, jobs, convert, reporter);
