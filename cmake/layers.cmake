@@ -6,15 +6,16 @@
 # file, or a folder for every header in it, relative to the current source
 # folder) into a tree of the target's own in the build folder, under its path
 # from the project root, and puts that tree on the target's include path with
-# the given scope. "frame/result_codes.h" keeps its name; only those that link
-# the target can include it.
+# the given scope. "frame/protocol/result_codes.h" keeps its name; only those that link
+# the target can include it. A header of the C interface (include/, named by an
+# absolute path) keeps its installed name: "ilbm-filter/host/kernel.h".
 function(ilbm_offer_headers target scope)
   set(tree ${CMAKE_BINARY_DIR}/offered/${target})
   # Only links to files live in the tree, so removing it leaves the sources alone.
   file(REMOVE_RECURSE ${tree})
   set(headers)
   foreach(path ${ARGN})
-    set(full ${CMAKE_CURRENT_SOURCE_DIR}/${path})
+    get_filename_component(full ${path} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     if(IS_DIRECTORY ${full})
       file(GLOB found CONFIGURE_DEPENDS ${full}/*.h)
       list(APPEND headers ${found})
@@ -26,6 +27,7 @@ function(ilbm_offer_headers target scope)
   endforeach()
   foreach(header ${headers})
     file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${header})
+    string(REGEX REPLACE "^include/" "" name ${name})
     get_filename_component(parent ${tree}/${name} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${header} ${tree}/${name} SYMBOLIC)

@@ -1,8 +1,11 @@
 #include "tools/batch_convert.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -21,8 +24,14 @@ namespace tool {
 namespace {
 
 constexpr long MOST_JOBS = 1024;
-// Temporaries a conversion may hold at once besides its output (a corrected copy).
-constexpr size_t TEMPORARIES_PER_JOB = 2;
+// Temporaries a conversion holds at once: its output, a corrected copy, a spool.
+constexpr size_t TEMPORARIES_PER_JOB = 3;
+// Outputs waiting to be put in place at once, each holding a descriptor.
+constexpr size_t LARGEST_ROUND = 256;
+// Descriptors a conversion holds at most (input, its lock, the module's handle, the
+// output, its hold, a spool, the libraries it opens), and those the process keeps.
+constexpr size_t DESCRIPTORS_PER_JOB = 16;
+constexpr size_t DESCRIPTORS_KEPT = 32;
 
 struct BatchItem {
     std::string in;
@@ -78,6 +87,28 @@ std::vector<BatchItem> PlanBatch(const std::vector<std::string>& inputs, const s
 size_t JobCount(const CommandLine& line) {
     if (const auto text = line.Value("-j")) return static_cast<size_t>(ParseNumber(*text, "-j", 1, MOST_JOBS));
     return std::max<size_t>(std::thread::hardware_concurrency(), 1);
+}
+
+// The descriptors the process may open: the soft limit, raised to the hard one (a batch
+// holds many at once).
+size_t DescriptorLimit() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        struct rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? SIZE_MAX : size_t(limit.rlim_cur);
+}
+
+// Jobs and waiting outputs that fit the descriptors: fewer jobs first, one at least.
+std::pair<size_t, size_t> FitToDescriptors(size_t jobs) {
+    const size_t limit = DescriptorLimit();
+    const size_t spare = limit > DESCRIPTORS_KEPT ? limit - DESCRIPTORS_KEPT : 1;
+    jobs = std::clamp<size_t>(std::min(jobs, spare / (2 * DESCRIPTORS_PER_JOB)), 1, jobs);
+    const size_t left = spare > jobs * DESCRIPTORS_PER_JOB ? spare - jobs * DESCRIPTORS_PER_JOB : 1;
+    return {jobs, std::clamp<size_t>(left, 1, LARGEST_ROUND)};
 }
 
 class Reporter {
@@ -142,11 +173,11 @@ int RunBatchConvert(const CommandLine& line, const ConvertOne& convert) {
         throw UsageError("--to must be ilbm, png, ppm, pgm or pam, not '" + *line.Value("--to") + "'");
     }
     const std::vector<BatchItem> items = PlanBatch(line.Positional(), folder, named);
-    const size_t jobs = std::min(JobCount(line), items.size());
-    ReserveTemporaries(items.size() + TEMPORARIES_PER_JOB * jobs + 8);
+    const auto [jobs, round] = FitToDescriptors(std::min(JobCount(line), items.size()));
+    ReserveTemporaries(round + TEMPORARIES_PER_JOB * jobs + 8);
     if (jobs > 1) TurnProgressOff();
     Reporter reporter;
-    BatchCommit batch;
+    BatchCommit batch(round);
     RunPool(items, jobs, convert, reporter);
     for (const std::string& failure : batch.Finish()) reporter.Fail(failure);
     return reporter.Failed() ? EXIT_FAILED : EXIT_OK;

@@ -9,10 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <vector>
 
+#include "tools/crc32c.h"
+#include "tools/file_identity.h"
 #include "tools/file_paths.h"
 #include "tools/interruption.h"
+#include "tools/journal_record.h"
 #include "tools/system_error.h"
 #include "tools/tool_errors.h"
 
@@ -20,66 +24,8 @@ namespace tool {
 
 namespace {
 
-// The journal: magic (8), device (8), inode (8), original length (8), edit start (8),
-// head length (4), head (12), then the bytes from edit start to the original end.
-// The magic ends in '0' until everything else is on the disk, then in '1'.
-constexpr char MAGIC_WRITING[8] = {'I', 'L', 'B', 'M', 'J', 'R', 'N', '0'};
-constexpr char MAGIC_COMPLETE[8] = {'I', 'L', 'B', 'M', 'J', 'R', 'N', '1'};
-constexpr size_t HEAD_BYTES = 12;
-constexpr size_t RECORD_BYTES = 8 * 5 + 4 + HEAD_BYTES;
-constexpr size_t COPY_BYTES = size_t{1} << 20;
-
-struct JournalRecord {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    uint64_t originalLength = 0;
-    uint64_t editStart = 0;
-    uint32_t headLength = 0;
-    unsigned char head[HEAD_BYTES] = {};
-};
-
-void Put64(unsigned char* bytes, uint64_t value) {
-    for (int i = 7; i >= 0; --i, value >>= 8) bytes[i] = static_cast<unsigned char>(value);
-}
-
-void Put32(unsigned char* bytes, uint32_t value) {
-    for (int i = 3; i >= 0; --i, value >>= 8) bytes[i] = static_cast<unsigned char>(value);
-}
-
-uint32_t Get32(const unsigned char* bytes) {
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value = value << 8 | bytes[i];
-    return value;
-}
-
-uint64_t Get64(const unsigned char* bytes) {
-    uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) value = value << 8 | bytes[i];
-    return value;
-}
-
-std::vector<unsigned char> Encode(const JournalRecord& record, const char* magic) {
-    std::vector<unsigned char> bytes(RECORD_BYTES, 0);
-    std::memcpy(bytes.data(), magic, 8);
-    Put64(&bytes[8], record.device);
-    Put64(&bytes[16], record.inode);
-    Put64(&bytes[24], record.originalLength);
-    Put64(&bytes[32], record.editStart);
-    Put32(&bytes[40], record.headLength);
-    std::memcpy(&bytes[44], record.head, HEAD_BYTES);
-    return bytes;
-}
-
-JournalRecord Decode(const unsigned char* bytes) {
-    JournalRecord record;
-    record.device = Get64(&bytes[8]);
-    record.inode = Get64(&bytes[16]);
-    record.originalLength = Get64(&bytes[24]);
-    record.editStart = Get64(&bytes[32]);
-    record.headLength = Get32(&bytes[40]);
-    std::memcpy(record.head, &bytes[44], HEAD_BYTES);
-    return record;
-}
+// Pieces small enough to be checksummed while they are still in the cache.
+constexpr size_t COPY_BYTES = size_t{256} << 10;
 
 bool WriteAllAt(int fd, const unsigned char* bytes, size_t count, int64_t offset) {
     while (count > 0) {
@@ -136,6 +82,24 @@ bool CopyRange(int source, int64_t from, int destination, int64_t to, uint64_t c
     return true;
 }
 
+// The CRC-32C of count bytes from offset from, copied to offset to of destination when
+// that is not -1. False when a read or write fails.
+bool ChecksumRange(int source, int64_t from, int destination, int64_t to, uint64_t count,
+                   uint32_t& checksum) {
+    std::vector<unsigned char> buffer(static_cast<size_t>(std::min<uint64_t>(count, COPY_BYTES)));
+    checksum = 0;
+    while (count > 0) {
+        const auto piece = static_cast<size_t>(std::min<uint64_t>(count, buffer.size()));
+        if (!ReadAllAt(source, buffer.data(), piece, from)) return false;
+        checksum = Crc32c(checksum, buffer.data(), piece);
+        if (destination >= 0 && !WriteAllAt(destination, buffer.data(), piece, to)) return false;
+        from += static_cast<int64_t>(piece);
+        to += static_cast<int64_t>(piece);
+        count -= piece;
+    }
+    return true;
+}
+
 // Closes a descriptor on every path.
 struct Descriptor {
     int fd;
@@ -151,31 +115,103 @@ void RemoveJournal(const std::string& realPath) {
     if (!SyncFolderOf(realPath)) throw Failure(SystemFailure(realPath + ": cannot sync its folder"));
 }
 
-// Opens the journal for playing back, refusing one that is a link, not a regular file,
-// or owned by someone else than this user or the file's owner.
-int OpenJournalForPlayBack(int fd, const std::string& realPath) {
+std::string Refusal(const std::string& realPath, const std::string& why) {
     const std::string journal = JournalPath(realPath);
-    const int descriptor = open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (descriptor < 0) {
-        if (errno == ELOOP) {
-            throw Failure(realPath + ": " + journal +
-                          " is a symbolic link, not a journal of ilbm's: it is not played back");
-        }
-        throw Failure(SystemFailure(realPath + ": cannot open the journal " + journal));
+    return realPath + ": an edit of it did not finish, but its journal " + journal + " " + why +
+           ": the journal is kept and not played back, and the file is left as it is. Copy its "
+           "intact pages out with 'ilbm salvage " + realPath + " OUT', or remove " + journal +
+           " once you have checked the file";
+}
+
+// Opens the journal for reading without following a link or waiting on a FIFO or a
+// device: answers -1 with why set for anything but a regular file of this user's or of
+// the file's owner.
+int OpenJournal(int fd, const std::string& journal, std::string& why) {
+    struct stat named {};
+    if (lstat(journal.c_str(), &named) != 0) {
+        why = "cannot be examined: " + SystemWords(errno);
+        return -1;
     }
-    struct stat journalInfo {};
-    struct stat fileInfo {};
-    if (fstat(descriptor, &journalInfo) != 0 || fstat(fd, &fileInfo) != 0) {
-        close(descriptor);
-        throw Failure(SystemFailure(realPath + ": cannot examine the journal " + journal));
+    if (S_ISLNK(named.st_mode)) {
+        why = "is a symbolic link, not a journal of ilbm's";
+        return -1;
     }
-    if (!S_ISREG(journalInfo.st_mode) ||
-        (journalInfo.st_uid != geteuid() && journalInfo.st_uid != fileInfo.st_uid)) {
+    if (!S_ISREG(named.st_mode)) {
+        why = "is not a regular file, not a journal of ilbm's";
+        return -1;
+    }
+    const int descriptor = open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat opened {};
+    struct stat file {};
+    if (descriptor < 0 || fstat(descriptor, &opened) != 0 || fstat(fd, &file) != 0) {
+        why = "cannot be opened: " + SystemWords(errno);
+        if (descriptor >= 0) close(descriptor);
+        return -1;
+    }
+    if (!S_ISREG(opened.st_mode) || (opened.st_uid != geteuid() && opened.st_uid != file.st_uid)) {
+        why = "is not a file of this user's (it belongs to user " + std::to_string(opened.st_uid) +
+              ", who can remove it)";
         close(descriptor);
-        throw Failure(realPath + ": " + journal +
-                      " is not a file of this user's: it is not played back");
+        return -1;
     }
     return descriptor;
+}
+
+enum class Verdict { NeverBegan, PlayBack, Refused };
+
+struct Examination {
+    Verdict verdict = Verdict::Refused;
+    std::string why;
+    JournalRecord record;
+};
+
+Examination Refused(const std::string& why) { return {Verdict::Refused, why, {}}; }
+
+// Whether the journal holds and belongs to the file (fd) as it is now; cheap checks first.
+Examination Examine(int journal, int fd, const char* path) {
+    struct stat info {};
+    unsigned char bytes[JOURNAL_RECORD_BYTES] = {};
+    if (fstat(journal, &info) != 0) return Refused("cannot be examined: " + SystemWords(errno));
+    const auto size = static_cast<uint64_t>(info.st_size);
+    const size_t header = static_cast<size_t>(std::min<uint64_t>(size, JOURNAL_RECORD_BYTES));
+    if (!ReadAllAt(journal, bytes, header, 0)) return Refused("cannot be read: " + SystemWords(errno));
+    switch (ReadMark(bytes, header)) {
+        case JournalMark::NeverWritten: return {Verdict::NeverBegan, {}, {}};
+        case JournalMark::Older: return Refused("was left by an earlier ilbm, whose journals carry no checksum");
+        case JournalMark::Damaged: return Refused("is damaged: its completion mark is neither set nor clear");
+        case JournalMark::Complete: break;
+    }
+    Examination examination{Verdict::PlayBack, {}, {}};
+    JournalRecord& record = examination.record;
+    if (header < JOURNAL_RECORD_BYTES) return Refused("is cut short");
+    if (const std::string why = DecodeJournalRecord(bytes, record); !why.empty()) {
+        return Refused("is damaged: " + why);
+    }
+    if (size - JOURNAL_RECORD_BYTES != record.originalLength - record.editStart) {
+        return Refused("is damaged: its length does not match its header (cut short, or lengthened)");
+    }
+    if (!(IdentityOf(fd, path) == record.identity)) {
+        return Refused("belongs to another file (another inode, or a file made anew under the name)");
+    }
+    uint32_t checksum = 0;
+    if (!UntouchedChecksum(fd, record.editStart, checksum) || checksum != record.untouchedChecksum) {
+        return Refused("belongs to another state of the file: bytes the edit leaves alone have changed "
+                       "since (was another file copied over it?)");
+    }
+    if (!ChecksumRange(journal, JOURNAL_RECORD_BYTES, -1, 0, size - JOURNAL_RECORD_BYTES, checksum) ||
+        checksum != record.dataChecksum) {
+        return Refused("is damaged: the bytes it keeps do not match their checksum");
+    }
+    return examination;
+}
+
+void WriteBack(int journal, int fd, const std::string& realPath, const JournalRecord& record) {
+    if (!WriteAllAt(fd, record.head, record.headLength, 0) ||
+        !CopyRange(journal, static_cast<int64_t>(JOURNAL_RECORD_BYTES), fd,
+                   static_cast<int64_t>(record.editStart), record.originalLength - record.editStart) ||
+        ftruncate(fd, static_cast<off_t>(record.originalLength)) != 0 || fsync(fd) != 0) {
+        throw Failure(SystemFailure(realPath + ": cannot undo an interrupted edit"));
+    }
 }
 
 }  // namespace
@@ -191,69 +227,100 @@ bool JournalExists(const std::string& realPath) {
 
 void PlayBackJournal(int fd, const std::string& realPath) {
     const DeferSignals deferred;
-    const Descriptor journal{OpenJournalForPlayBack(fd, realPath)};
-    struct stat journalInfo {};
-    struct stat fileInfo {};
-    unsigned char bytes[RECORD_BYTES] = {};
-    if (fstat(journal.fd, &journalInfo) != 0 || fstat(fd, &fileInfo) != 0) {
-        throw Failure(SystemFailure(realPath + ": cannot examine the journal"));
-    }
-    const bool complete = static_cast<size_t>(journalInfo.st_size) >= RECORD_BYTES &&
-                          ReadAllAt(journal.fd, bytes, RECORD_BYTES, 0) &&
-                          std::memcmp(bytes, MAGIC_COMPLETE, 8) == 0;
-    const JournalRecord record = Decode(bytes);
-    if (!complete || record.editStart > record.originalLength || record.headLength > HEAD_BYTES ||
-        static_cast<uint64_t>(journalInfo.st_size) !=
-            RECORD_BYTES + record.originalLength - record.editStart) {
-        RemoveJournal(realPath);  // never completed, so the edit never began
-        return;
-    }
-    if (record.device != static_cast<uint64_t>(fileInfo.st_dev) ||
-        record.inode != static_cast<uint64_t>(fileInfo.st_ino)) {
-        throw Failure(realPath + ": the journal " + JournalPath(realPath) +
-                      " belongs to another file: it is not played back (remove it when " +
-                      realPath + " is as it should be)");
-    }
-    const auto start = static_cast<int64_t>(record.editStart);
-    const auto length = static_cast<int64_t>(record.originalLength);
-    if (!WriteAllAt(fd, record.head, record.headLength, 0) ||
-        !CopyRange(journal.fd, static_cast<int64_t>(RECORD_BYTES), fd, start,
-                   record.originalLength - record.editStart) ||
-        ftruncate(fd, static_cast<off_t>(length)) != 0 || fsync(fd) != 0) {
-        throw Failure(SystemFailure(realPath + ": cannot undo an interrupted edit"));
-    }
+    std::string why;
+    const Descriptor journal{OpenJournal(fd, JournalPath(realPath), why)};
+    if (journal.fd < 0) throw Failure(Refusal(realPath, why));
+    const Examination examination = Examine(journal.fd, fd, realPath.c_str());
+    if (examination.verdict == Verdict::Refused) throw Failure(Refusal(realPath, examination.why));
+    if (examination.verdict == Verdict::PlayBack) WriteBack(journal.fd, fd, realPath, examination.record);
     RemoveJournal(realPath);
 }
 
-EditJournal::EditJournal(int fd, const std::string& realPath, int64_t editStart)
-    : fd_(fd), realPath_(realPath) {
-    struct stat fileInfo {};
-    if (fstat(fd, &fileInfo) != 0) throw Failure(SystemFailure(realPath + ": cannot examine it"));
+std::string DescribeJournal(int fd, const std::string& realPath) {
+    std::string why;
+    const Descriptor journal{OpenJournal(fd, JournalPath(realPath), why)};
+    if (journal.fd < 0) return Refusal(realPath, why);
+    const Examination examination = Examine(journal.fd, fd, realPath.c_str());
+    switch (examination.verdict) {
+        case Verdict::NeverBegan:
+            return realPath + ": an edit of it never began; the next ilbm command that opens it removes "
+                   "its journal " + JournalPath(realPath);
+        case Verdict::PlayBack:
+            return realPath + ": an edit of it did not finish; the next ilbm command that opens it "
+                   "undoes the edit with its journal " + JournalPath(realPath);
+        case Verdict::Refused: break;
+    }
+    return Refusal(realPath, examination.why);
+}
+
+namespace {
+
+void RefuseSeveralNames(int fd, const std::string& realPath) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) throw Failure(SystemFailure(realPath + ": cannot examine it"));
+    if (info.st_nlink <= 1) return;
+    throw Failure(realPath + ": the file has " + std::to_string(info.st_nlink) +
+                  " names (hard links), and is not edited in place: the journal of an edit that "
+                  "does not finish would be found through this name only. Edit a copy, or remove "
+                  "the other names first");
+}
+
+JournalRecord RecordOf(int fd, const std::string& realPath, int64_t editStart) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) throw Failure(SystemFailure(realPath + ": cannot examine it"));
     JournalRecord record;
-    record.device = static_cast<uint64_t>(fileInfo.st_dev);
-    record.inode = static_cast<uint64_t>(fileInfo.st_ino);
-    record.originalLength = static_cast<uint64_t>(fileInfo.st_size);
-    record.editStart = static_cast<uint64_t>(std::clamp<int64_t>(editStart, 0, fileInfo.st_size));
-    record.headLength = static_cast<uint32_t>(std::min<uint64_t>(HEAD_BYTES, record.editStart));
-    if (!ReadAllAt(fd, record.head, record.headLength, 0)) {
+    record.identity = IdentityOf(fd, realPath.c_str());
+    record.originalLength = static_cast<uint64_t>(info.st_size);
+    record.editStart = static_cast<uint64_t>(std::clamp<int64_t>(editStart, 0, info.st_size));
+    record.headLength = static_cast<uint32_t>(std::min<uint64_t>(JOURNAL_HEAD_BYTES, record.editStart));
+    if (!ReadAllAt(fd, record.head, record.headLength, 0) ||
+        !UntouchedChecksum(fd, record.editStart, record.untouchedChecksum)) {
         throw Failure(SystemFailure(realPath + ": cannot read it"));
     }
+    return record;
+}
+
+// The kept bytes, then the header, on the disk; then the completion mark, on the disk.
+bool WriteJournal(int out, int fd, JournalRecord& record) {
+    unsigned char header[JOURNAL_RECORD_BYTES];
+    if (!ChecksumRange(fd, static_cast<int64_t>(record.editStart), out,
+                       static_cast<int64_t>(JOURNAL_RECORD_BYTES),
+                       record.originalLength - record.editStart, record.dataChecksum)) {
+        return false;
+    }
+    EncodeJournalRecord(record, header);
+    return WriteAllAt(out, header, JOURNAL_RECORD_BYTES, 0) && fsync(out) == 0 &&
+           WriteAllAt(out, CompleteMark(), JOURNAL_MARK_BYTES, 0) && fsync(out) == 0;
+}
+
+std::string JournalFailure(const std::string& realPath, const JournalRecord& record) {
+    const int error = errno;
+    std::string failure = realPath + ": cannot write the journal " + JournalPath(realPath) + ": " +
+                          SystemWords(error);
+    if (error == ENOSPC) {
+        failure += " (the journal keeps the " + std::to_string(record.originalLength - record.editStart) +
+                   " bytes from where the edit starts to the end, and needs that much free space)";
+    }
+    return failure;
+}
+
+}  // namespace
+
+EditJournal::EditJournal(int fd, const std::string& realPath, int64_t editStart)
+    : fd_(fd), realPath_(realPath) {
+    RefuseSeveralNames(fd, realPath);
+    JournalRecord record = RecordOf(fd, realPath, editStart);
+    struct stat info {};
+    if (fstat(fd, &info) != 0) throw Failure(SystemFailure(realPath + ": cannot examine it"));
     const std::string journal = JournalPath(realPath);
     // Exclusive and never through a link; no wider permissions than the file's.
-    const Descriptor out{open(journal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              fileInfo.st_mode & 0666)};
+    const Descriptor out{open(journal.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                              info.st_mode & 0666)};
     if (out.fd < 0) throw Failure(SystemFailure(realPath + ": cannot create the journal " + journal));
     RegisterTemporary(journal);
-    const std::vector<unsigned char> writing = Encode(record, MAGIC_WRITING);
-    const bool kept =
-        WriteAllAt(out.fd, writing.data(), writing.size(), 0) &&
-        CopyRange(fd, static_cast<int64_t>(record.editStart), out.fd,
-                  static_cast<int64_t>(RECORD_BYTES), record.originalLength - record.editStart) &&
-        fsync(out.fd) == 0 &&
-        WriteAllAt(out.fd, reinterpret_cast<const unsigned char*>(MAGIC_COMPLETE), 8, 0) &&
-        fsync(out.fd) == 0 && SyncFolderOf(realPath);
-    if (!kept) {
-        const std::string failure = SystemFailure(realPath + ": cannot write the journal " + journal);
+    if (!WriteJournal(out.fd, fd, record) || !SyncFolderOf(realPath)) {
+        const std::string failure = JournalFailure(realPath, record);
         unlink(journal.c_str());
         ForgetTemporary(journal);
         throw Failure(failure);
@@ -271,10 +338,22 @@ EditJournal::~EditJournal() {
     }
 }
 
-void EditJournal::Commit() {
+bool EditJournal::Commit() {
     if (fsync(fd_) != 0) throw Failure(SystemFailure(realPath_ + ": cannot sync the file"));
+    if (PendingSignal() != 0) {
+        RollBack();
+        return false;
+    }
+    // The commit point: once the journal is gone, the edit stands.
+    if (unlink(JournalPath(realPath_).c_str()) != 0) {
+        throw Failure(SystemFailure(realPath_ + ": cannot remove the journal " + JournalPath(realPath_)));
+    }
     open_ = false;
-    RemoveJournal(realPath_);
+    if (!SyncFolderOf(realPath_)) {
+        std::cerr << "ilbm: " << realPath_ << ": the edit is made, but a power cut could still undo it: "
+                  << SystemFailure("cannot sync its folder") << "\n";
+    }
+    return true;
 }
 
 void EditJournal::RollBack() {

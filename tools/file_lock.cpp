@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
@@ -25,20 +26,64 @@ namespace {
 constexpr auto POLL_INTERVAL = std::chrono::milliseconds(10);
 constexpr auto ANNOUNCE_AFTER = std::chrono::seconds(1);
 
-// Waits for the lock, polling so that a signal ends the wait at once.
-void WaitForLock(int fd, int operation, const std::string& path) {
-    const auto started = std::chrono::steady_clock::now();
-    bool announced = false;
-    while (flock(fd, operation | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            throw Failure(SystemFailure(path + ": cannot lock the file"));
+// flock is not fair: readers that keep overlapping would keep an editor waiting for
+// ever. So a waiting editor also holds the gate, an open file description's (OFD) write
+// lock on one byte far beyond the end, and every command passes the gate before it asks
+// for its flock: new readers wait behind a waiting editor, which waits only for the
+// readers already running. Hosts that only flock are not concerned.
+constexpr off_t GATE_BYTE = INT64_MAX - 2;
+
+bool SetGate(int fd, short type) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = GATE_BYTE;
+    range.l_len = 1;
+    return fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+// True when the gate is taken, or when the file system has no such locks (fairness
+// is then left out, the flock still holds).
+bool TakeGate(int fd, short type) {
+    if (SetGate(fd, type)) return true;
+    return errno != EAGAIN && errno != EACCES && errno != EINTR;
+}
+
+// Waits, polling so that a signal ends the wait at once, until take succeeds; says so on
+// stderr once the wait passes a second.
+class LockWait {
+public:
+    explicit LockWait(const std::string& path) : path_(path) {}
+
+    template <typename Take>
+    void Until(Take take) {
+        while (!take()) {
+            if (errno != EWOULDBLOCK && errno != EACCES && errno != EINTR) {
+                throw Failure(SystemFailure(path_ + ": cannot lock the file"));
+            }
+            if (!announced_ && std::chrono::steady_clock::now() - started_ >= ANNOUNCE_AFTER) {
+                std::cerr << "ilbm: waiting for another ilbm command to finish with " << path_ << "\n";
+                announced_ = true;
+            }
+            std::this_thread::sleep_for(POLL_INTERVAL);
         }
-        if (!announced && std::chrono::steady_clock::now() - started >= ANNOUNCE_AFTER) {
-            std::cerr << "ilbm: waiting for another ilbm command to finish with " << path << "\n";
-            announced = true;
-        }
-        std::this_thread::sleep_for(POLL_INTERVAL);
     }
+
+private:
+    std::string path_;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    bool announced_ = false;
+};
+
+// Passes the gate, then takes the flock: shared for LOCK_SH (the gate only passed
+// through), exclusive for LOCK_EX (the gate held while waiting, fd open for writing).
+void WaitForLock(int fd, int operation, const std::string& path) {
+    LockWait wait(path);
+    const bool editor = operation == LOCK_EX;
+    wait.Until([fd, editor] { return TakeGate(fd, editor ? F_WRLCK : F_RDLCK); });
+    if (!editor) SetGate(fd, F_UNLCK);
+    wait.Until([fd, operation] { return flock(fd, operation | LOCK_NB) == 0; });
+    if (editor) SetGate(fd, F_UNLCK);
 }
 
 // The lock is only worth having while path still names the locked file: a file renamed

@@ -3,6 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
 namespace tool {
 
 namespace {
@@ -25,10 +30,18 @@ PathParts SplitPath(const std::string& path) {
 
 std::string HiddenBeside(const std::string& path, const std::string& suffix) {
     const PathParts parts = SplitPath(path);
-    return parts.folder + "." + parts.name + suffix;
+    if (1 + parts.name.size() + suffix.size() <= NAME_MAX) return parts.folder + "." + parts.name + suffix;
+    // A long name keeps its start and the FNV-1a hash of the whole, within NAME_MAX.
+    uint64_t hash = 0xCBF29CE484222325;
+    for (const char c : parts.name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3;
+    char digits[18];
+    std::snprintf(digits, sizeof digits, "~%016llx", static_cast<unsigned long long>(hash));
+    const size_t keep = NAME_MAX - 1 - std::strlen(digits) - suffix.size();
+    return parts.folder + "." + parts.name.substr(0, keep) + digits + suffix;
 }
 
-bool SyncFile(const std::string& path) { return SyncOpened(path, O_RDONLY); }
+// Never through a link, and never waiting on a FIFO planted under the name.
+bool SyncFile(const std::string& path) { return SyncOpened(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK); }
 
 bool SyncFolderOf(const std::string& path) { return SyncFolder(SplitPath(path).folder); }
 

@@ -11,7 +11,8 @@ struct PathParts {
 };
 
 PathParts SplitPath(const std::string& path);
-// path + its hidden companion: FOLDER/.NAME + suffix.
+// path + its hidden companion: FOLDER/.NAME + suffix, with NAME shortened and a hash
+// of it added where the whole would be longer than a name may be.
 std::string HiddenBeside(const std::string& path, const std::string& suffix);
 // fsync of the file; false when it cannot be opened or synced.
 bool SyncFile(const std::string& path);

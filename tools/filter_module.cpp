@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "tools/tool_errors.h"
@@ -12,7 +13,8 @@ namespace tool {
 
 namespace {
 
-constexpr const char* MODULE_FILE = "libilbmfilter.so";
+// The module's SONAME (libilbmfilter.so.0), then its development link, in each folder.
+constexpr const char* MODULE_FILES[] = {ILBM_MODULE_SONAME, "libilbmfilter.so"};
 
 std::string ExecutableFolder() {
     std::vector<char> path(4096);
@@ -21,6 +23,15 @@ std::string ExecutableFolder() {
     std::string executable(path.data(), static_cast<size_t>(length));
     const size_t slash = executable.rfind('/');
     return slash == std::string::npos ? std::string() : executable.substr(0, slash);
+}
+
+// The first of the module's file names present in the folder, or none.
+std::string ModuleIn(const std::string& folder) {
+    for (const char* file : MODULE_FILES) {
+        std::string candidate = folder + file;
+        if (access(candidate.c_str(), F_OK) == 0) return candidate;
+    }
+    return {};
 }
 
 // The candidates in the order ModuleSearchText gives.
@@ -33,11 +44,11 @@ std::vector<std::string> Candidates() {
     const std::string folder = ExecutableFolder();
     if (!folder.empty()) {
         for (const char* place : {"/", "/../frame/", "/../lib/"}) {
-            const std::string candidate = folder + place + MODULE_FILE;
-            if (access(candidate.c_str(), F_OK) == 0) candidates.push_back(candidate);
+            std::string candidate = ModuleIn(folder + place);
+            if (!candidate.empty()) candidates.push_back(std::move(candidate));
         }
     }
-    candidates.push_back(MODULE_FILE);  // the dynamic linker's own search
+    candidates.push_back(MODULE_FILES[0]);  // the dynamic linker's own search
     return candidates;
 }
 
@@ -55,7 +66,7 @@ FilterModule::FilterModule() {
         lastError = error != nullptr ? error : candidate;
     }
     throw Failure("cannot load the ILBM filter module: " + lastError +
-                  " (set ILBM_MODULE to the path of libilbmfilter.so)");
+                  " (set ILBM_MODULE to the path of " ILBM_MODULE_SONAME ")");
 }
 
 FilterModule::~FilterModule() {
@@ -76,11 +87,11 @@ DeleteEntry FilterModule::DeletePage() const {
 }
 
 const char* ModuleSearchText() {
-    return "The filter module libilbmfilter.so is looked for in this order: the file\n"
-           "named by the ILBM_MODULE environment variable (only there, when it is set);\n"
-           "beside the ilbm executable; in ../frame/ relative to it (the build tree);\n"
-           "in ../lib/ relative to it (an installed tree); then by the system's library\n"
-           "search path.\n";
+    return "The filter module " ILBM_MODULE_SONAME " (or libilbmfilter.so) is looked for in\n"
+           "this order: the file named by the ILBM_MODULE environment variable (only there,\n"
+           "when it is set); beside the ilbm executable; in ../frame/ relative to it (the\n"
+           "build tree); in ../lib/ relative to it (an installed tree); then by the\n"
+           "system's library search path.\n";
 }
 
 }  // namespace tool

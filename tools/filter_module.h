@@ -3,18 +3,18 @@
 
 #include <string>
 
-#include "host/host_records.h"
+#include "frame/filter_api.h"
 
 namespace tool {
 
-using InfoEntry = int32_t (*)(InfoRequest*);
-using LoadEntry = int32_t (*)(LoadRequest*);
-using SaveEntry = int32_t (*)(SaveRequest*);
-using DeleteEntry = int32_t (*)(DeleteRequest*);
+using InfoEntry = FltInfoEntry;
+using LoadEntry = FltLoadEntry;
+using SaveEntry = FltSaveEntry;
+using DeleteEntry = FltDeleteEntry;
 
 class FilterModule {
 public:
-    // Finds and loads libilbmfilter.so (see ModuleSearchText); throws Failure when it cannot.
+    // Finds and loads the module (see ModuleSearchText); throws Failure when it cannot.
     FilterModule();
     ~FilterModule();
     FilterModule(const FilterModule&) = delete;

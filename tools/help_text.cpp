@@ -12,17 +12,26 @@ constexpr const char* EXIT_STATUS_TEXT =
     "(unknown command or option, missing or extra arguments, a bad number, an\n"
     "unknown output extension, an option that does not fit the conversion);\n"
     "128 + N ended by signal N (SIGINT, SIGTERM, SIGHUP) after undoing its step\n"
-    "and removing its temporary files.\n";
+    "and removing its temporary files. A page edit answers 0 exactly when it was\n"
+    "made: a signal that comes after its commit point no longer stops it.\n";
 
 constexpr const char* EDITING_TEXT =
     "EDITING SAFELY: an edit of a multi-page file (convert --multi-page, --insert,\n"
     "--replace; delete) is all or nothing, whatever stops it. Before changing the\n"
     "file, ilbm locks it and keeps the bytes the edit may change in a journal\n"
-    "beside it (.NAME.ilbm-journal), on the disk; the journal is removed when the\n"
-    "edit is on the disk. Any later ilbm command that opens the file finds an\n"
-    "unfinished edit's journal and undoes the edit. Commands that use one file\n"
-    "take turns (a waiting command says so after a second). Edits go through a\n"
-    "symbolic link to its target; FIFOs and devices are not edited.\n";
+    "beside it (.NAME.ilbm-journal), on the disk, with checksums and what tells\n"
+    "the file from any other; removing the journal commits the edit. Any later\n"
+    "ilbm command that opens the file finds an unfinished edit's journal and\n"
+    "undoes the edit. A journal that is damaged, of another file or of another\n"
+    "state of this one, or not a regular file of this user's is kept and not\n"
+    "played back: the command stops, leaves the file as it is, and names the way\n"
+    "out ('ilbm salvage FILE OUT', or removing the journal once the file is\n"
+    "checked). A file with several names (hard links) is not edited. Commands\n"
+    "that use one file take turns, and a waiting editor goes before readers that\n"
+    "came after it (a waiting command says so after a second). Edits go through\n"
+    "a symbolic link to its target; FIFOs and devices are not edited. What a\n"
+    "killed command left (.NAME.partial-* beside an output, ilbm-* in TMPDIR) is\n"
+    "removed by the next command that writes there, once a minute old.\n";
 
 constexpr const char* REFUSAL_TEXT =
     "When the module refuses a file, ilbm reads the file's chunk structure with the\n"
@@ -92,7 +101,8 @@ constexpr const char* SALVAGE_HELP =
     "out). A page that a half-done move of another host left in two parts is put\n"
     "back together. Takes a damaged multi-page file, one whose container size is\n"
     "wrong, and a single-image file with bytes after its page. DAMAGED is never\n"
-    "changed, not even to undo an unfinished edit. Fails when no page loads.\n";
+    "changed, not even to undo an unfinished edit; a journal beside it and files\n"
+    "a killed command left there are listed. Fails when no page loads.\n";
 
 constexpr const char* CONVERT_HELP =
     "Usage: ilbm convert IN OUT [OPTIONS]\n"
@@ -116,7 +126,8 @@ constexpr const char* CONVERT_HELP =
     "                  of its kind: --to KIND, or without it PNG for ILBM inputs and\n"
     "                  ILBM (.iff) for the others. A failed input is reported and\n"
     "                  the others still converted (exit 1 when any failed); the\n"
-    "                  outputs come into place together at the end, on the disk.\n"
+    "                  outputs come into place together, on the disk, at the end\n"
+    "                  (and after each round of up to 256).\n"
     "                  Not with standard input, --from or the page edits.\n"
     "  -j N            convert N files at once (default: one per core)\n"
     "\n"

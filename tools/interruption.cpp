@@ -32,6 +32,7 @@ std::atomic<TemporarySlot*> slots{fixedSlots};
 std::atomic<size_t> slotCount{SLOTS};
 volatile sig_atomic_t deferDepth = 0;
 volatile sig_atomic_t pendingSignal = 0;
+volatile sig_atomic_t heldUntilExit = 0;
 
 void RemoveTemporaries() {
     TemporarySlot* const all = slots.load();
@@ -115,10 +116,16 @@ void ForgetTemporary(const std::string& path) {
 DeferSignals::DeferSignals() { deferDepth = deferDepth + 1; }
 DeferSignals::~DeferSignals() { deferDepth = deferDepth - 1; }
 
+void HoldSignalsUntilExit() {
+    if (heldUntilExit != 0) return;
+    heldUntilExit = 1;
+    deferDepth = deferDepth + 1;
+}
+
 int PendingSignal() { return pendingSignal; }
 
 void ExitIfSignalled() {
-    if (pendingSignal == 0) return;
+    if (pendingSignal == 0 || heldUntilExit != 0) return;
     RemoveTemporaries();
     _exit(128 + pendingSignal);
 }

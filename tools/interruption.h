@@ -26,10 +26,14 @@ public:
     DeferSignals& operator=(const DeferSignals&) = delete;
 };
 
+// From now on a signal is only noted, to the end of the command: for after an edit's
+// commit point, when the command must finish and answer for the edit.
+void HoldSignalsUntilExit();
+
 // The number of the first signal noted, or 0.
 int PendingSignal();
 // Removes the temporary files and ends the process with 128 + the pending signal's
-// number, when there is one.
+// number, when there is one and signals are not held until the end.
 void ExitIfSignalled();
 
 }  // namespace tool

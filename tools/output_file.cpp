@@ -15,6 +15,7 @@
 #include "tools/file_lock.h"
 #include "tools/file_paths.h"
 #include "tools/interruption.h"
+#include "tools/leftovers.h"
 #include "tools/system_error.h"
 #include "tools/tool_errors.h"
 
@@ -24,9 +25,7 @@ namespace {
 
 constexpr size_t STREAM_BUFFER_BYTES = 1 << 20;
 
-std::string TempPattern(const std::string& finalPath) {
-    return HiddenBeside(finalPath, ".partial-XXXXXX");
-}
+constexpr int ATTEMPTS = 3;
 
 std::vector<char> Writable(const std::string& text) {
     std::vector<char> characters(text.begin(), text.end());
@@ -75,34 +74,52 @@ BatchCommit* activeBatch = nullptr;
 
 OutputFile::OutputFile(const std::string& finalPath, Mode mode, Existing existing)
     : finalPath_(finalPath), existing_(existing) {
-    if (mode == Mode::InPrivateFolder) {
-        std::vector<char> folder = Writable(TempPattern(finalPath));
-        if (mkdtemp(folder.data()) == nullptr) {
-            throw Failure(SystemFailure(finalPath + ": cannot create the file"));
+    RemoveLeftoversBeside(finalPath);
+    // A temporary name is held as soon as it is made; one taken meanwhile for a
+    // leftover is made again.
+    for (int attempt = 1; !hold_ || !hold_->Valid(); ++attempt) {
+        if (attempt > ATTEMPTS) throw Failure(finalPath + ": cannot create the file: its temporary names keep vanishing");
+        if (mode == Mode::InPrivateFolder) {
+            MakePrivateFolder();
+        } else {
+            MakeTempFile(mode);
         }
-        privateFolder_ = folder.data();
-        tempPath_ = privateFolder_ + "/" + SplitPath(finalPath).name;
-        RegisterTemporary(privateFolder_, true);
-        RegisterTemporary(tempPath_);
-        return;
     }
-    std::vector<char> name = Writable(TempPattern(finalPath));
+}
+
+void OutputFile::MakePrivateFolder() {
+    std::vector<char> folder = Writable(TemporaryPatternBeside(finalPath_));
+    if (mkdtemp(folder.data()) == nullptr) {
+        throw Failure(SystemFailure(finalPath_ + ": cannot create the file"));
+    }
+    privateFolder_ = folder.data();
+    tempPath_ = privateFolder_ + "/" + SplitPath(finalPath_).name;
+    RegisterTemporary(privateFolder_, true);
+    RegisterTemporary(tempPath_);
+    hold_ = std::make_unique<TemporaryHold>(privateFolder_, true);
+    if (!hold_->Valid()) Discard();
+}
+
+void OutputFile::MakeTempFile(Mode mode) {
+    std::vector<char> name = Writable(TemporaryPatternBeside(finalPath_));
     const int descriptor = mkstemp(name.data());
-    if (descriptor < 0) throw Failure(SystemFailure(finalPath + ": cannot create the file"));
+    if (descriptor < 0) throw Failure(SystemFailure(finalPath_ + ": cannot create the file"));
     tempPath_ = name.data();
     RegisterTemporary(tempPath_);
-    if (mode == Mode::WithStream) {
-        stream_ = fdopen(descriptor, "wb");
-        if (stream_ == nullptr) {
-            close(descriptor);
-            Discard();
-            throw Failure(SystemFailure(finalPath + ": cannot write the file"));
-        }
-        buffer_ = std::make_unique_for_overwrite<char[]>(STREAM_BUFFER_BYTES);
-        std::setvbuf(stream_, buffer_.get(), _IOFBF, STREAM_BUFFER_BYTES);
+    hold_ = std::make_unique<TemporaryHold>(tempPath_, false);
+    if (!hold_->Valid() || mode != Mode::WithStream) {
+        close(descriptor);
+        if (!hold_->Valid()) Discard();
         return;
     }
-    close(descriptor);
+    stream_ = fdopen(descriptor, "wb");
+    if (stream_ == nullptr) {
+        close(descriptor);
+        Discard();
+        throw Failure(SystemFailure(finalPath_ + ": cannot write the file"));
+    }
+    buffer_ = std::make_unique_for_overwrite<char[]>(STREAM_BUFFER_BYTES);
+    std::setvbuf(stream_, buffer_.get(), _IOFBF, STREAM_BUFFER_BYTES);
 }
 
 OutputFile::~OutputFile() {
@@ -111,12 +128,13 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Discard() {
-    unlink(tempPath_.c_str());
-    ForgetTemporary(tempPath_);
-    if (!privateFolder_.empty()) {
-        rmdir(privateFolder_.c_str());
-        ForgetTemporary(privateFolder_);
+    // A temporary name that was not held may be another command's by now.
+    if (hold_ && hold_->Valid()) {
+        unlink(tempPath_.c_str());
+        if (!privateFolder_.empty()) rmdir(privateFolder_.c_str());
     }
+    ForgetTemporary(tempPath_);
+    if (!privateFolder_.empty()) ForgetTemporary(privateFolder_);
 }
 
 void OutputFile::CloseStream(bool sync) {
@@ -136,7 +154,7 @@ void OutputFile::Commit() {
         throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
     }
     committed_ = true;
-    if (batch != nullptr) return batch->Take({tempPath_, finalPath_, existing_});
+    if (batch != nullptr) return batch->Take({tempPath_, finalPath_, existing_, std::move(hold_)});
     try {
         PutInPlace(tempPath_, finalPath_, existing_);
     } catch (...) {
@@ -148,30 +166,44 @@ void OutputFile::Commit() {
         rmdir(privateFolder_.c_str());
         ForgetTemporary(privateFolder_);
     }
+    hold_.reset();  // the file under its final name is not a temporary one
     if (!SyncFolderOf(finalPath_)) {
         throw Failure(SystemFailure(finalPath_ + ": cannot sync its folder"));
     }
 }
 
-BatchCommit::BatchCommit() { activeBatch = this; }
+BatchCommit::BatchCommit(size_t round) : round_(round) { activeBatch = this; }
 
 BatchCommit::~BatchCommit() {
     activeBatch = nullptr;
     for (const Pending& pending : pending_) {
-        unlink(pending.tempPath.c_str());
+        // A name no longer held may be another command's by now.
+        if (pending.hold && pending.hold->Valid()) unlink(pending.tempPath.c_str());
         ForgetTemporary(pending.tempPath);
     }
 }
 
+// Each waiting file keeps a descriptor open (its hold): a long batch commits in rounds.
 void BatchCommit::Take(Pending pending) {
     const std::lock_guard<std::mutex> lock(mutex_);
     pending_.push_back(std::move(pending));
+    if (pending_.size() < round_) return;
+    std::vector<std::string> failures = CommitRound();
+    failures_.insert(failures_.end(), failures.begin(), failures.end());
+}
+
+std::vector<std::string> BatchCommit::Finish() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> failures = std::move(failures_);
+    failures_.clear();
+    std::vector<std::string> last = CommitRound();
+    failures.insert(failures.end(), last.begin(), last.end());
+    return failures;
 }
 
 // One sync of each file system holding outputs puts every waiting file on its disk;
 // then the renames, and one sync of each folder for the names.
-std::vector<std::string> BatchCommit::Finish() {
-    const std::lock_guard<std::mutex> lock(mutex_);
+std::vector<std::string> BatchCommit::CommitRound() {
     std::vector<std::string> folders;
     for (const Pending& pending : pending_) {
         const std::string folder = SplitPath(pending.finalPath).folder;
@@ -202,6 +234,7 @@ std::vector<std::string> BatchCommit::PutAllInPlace(const std::vector<std::strin
             }
             PutInPlace(pending.tempPath, pending.finalPath, pending.existing);
             ForgetTemporary(pending.tempPath);
+            pending.hold.reset();
         } catch (const std::runtime_error& error) {
             failures.push_back(error.what());
             left.push_back(std::move(pending));

@@ -1,6 +1,6 @@
 // An output written under a temporary name in its folder and renamed into place only
 // when complete and on the disk, so a failed or interrupted conversion leaves no partial
-// file behind.
+// file behind. What a killed conversion left beside the output is removed first.
 #pragma once
 
 #include <cstdio>
@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tools/leftovers.h"
 
 namespace tool {
 
@@ -44,11 +46,14 @@ public:
     void Commit();
 
 private:
+    void MakePrivateFolder();
+    void MakeTempFile(Mode mode);
     void Discard();
 
     std::string finalPath_;
     std::string tempPath_;
     std::string privateFolder_;  // InPrivateFolder only
+    std::unique_ptr<TemporaryHold> hold_;
     Existing existing_;
     // The stream's buffer: glibc takes the size given to setvbuf only with a buffer.
     std::unique_ptr<char[]> buffer_;  // the stream's, left unfilled: writers may bypass it
@@ -56,14 +61,14 @@ private:
     bool committed_ = false;
 };
 
-// The outputs of a batch of conversions, made durable once for the whole batch: each
-// committed output waits under its temporary name (removed by a signal, like any
-// temporary) until Finish syncs their file systems once, renames them into place and
-// syncs their folders once. While one lives, every OutputFile::Commit hands its file over
+// The outputs of a batch of conversions, made durable together: each committed output
+// waits under its temporary name (removed by a signal, like any temporary) until Finish,
+// or until `round` wait (each holds a descriptor), when their file systems are synced
+// once, the files renamed into place and their folders synced once. While one lives, every OutputFile::Commit hands its file over
 // (from any thread), unless the file sits in a private folder.
 class BatchCommit {
 public:
-    BatchCommit();
+    explicit BatchCommit(size_t round);
     ~BatchCommit();  // removes the files never put in place
     BatchCommit(const BatchCommit&) = delete;
     BatchCommit& operator=(const BatchCommit&) = delete;
@@ -72,16 +77,20 @@ public:
         std::string tempPath;
         std::string finalPath;
         OutputFile::Existing existing;
+        std::unique_ptr<TemporaryHold> hold;  // the temporary name stays in use
     };
     void Take(Pending pending);
     // Puts every file handed over in place; answers what failed, in words, one per file.
     std::vector<std::string> Finish();
 
 private:
+    std::vector<std::string> CommitRound();
     std::vector<std::string> PutAllInPlace(const std::vector<std::string>& unsynced);
 
+    size_t round_;  // files waiting at once
     std::mutex mutex_;
     std::vector<Pending> pending_;
+    std::vector<std::string> failures_;  // of the rounds committed before Finish
 };
 
 }  // namespace tool

@@ -23,6 +23,7 @@
 #include "tools/edit_journal.h"
 #include "tools/file_lock.h"
 #include "tools/filter_module.h"
+#include "tools/leftovers.h"
 #include "tools/output_file.h"
 #include "tools/page_info.h"
 #include "tools/result_text.h"
@@ -388,8 +389,12 @@ int RunSalvage(const Words& words) {
     const FileLock lock(damaged, FileLock::Purpose::ReadAsIs);
     if (lock.Fd() < 0) throw Failure(damaged + ": cannot open a regular file there");
     if (JournalExists(lock.RealPath())) {
-        std::cerr << "ilbm: note: an edit of " << damaged
-                  << " did not finish; any other ilbm command that opens it undoes the edit\n";
+        std::cerr << "ilbm: note: " << DescribeJournal(lock.Fd(), lock.RealPath()) << "\n";
+    }
+    for (const std::string& leftover : LeftoversBeside(lock.RealPath())) {
+        std::cerr << "ilbm: note: " << leftover
+                  << " was left by an ilbm command that was killed; the next command that writes "
+                  << damaged << " removes it\n";
     }
     const MappedFile file(lock.Fd(), damaged);
     const FilterModule module;

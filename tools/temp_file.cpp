@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/interruption.h"
+#include "tools/leftovers.h"
 #include "tools/tool_errors.h"
 
 namespace tool {
@@ -17,6 +18,7 @@ namespace tool {
 namespace {
 
 constexpr size_t COPY_BLOCK_BYTES = 1 << 20;
+constexpr int ATTEMPTS = 3;
 
 std::string TempFolder() {
     const char* folder = std::getenv("TMPDIR");
@@ -26,16 +28,22 @@ std::string TempFolder() {
 }  // namespace
 
 TempFile::TempFile(const std::string& suffix) {
-    std::string pattern = TempFolder() + "/ilbm-XXXXXX" + suffix;
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int descriptor = mkstemps(name.data(), static_cast<int>(suffix.size()));
-    if (descriptor < 0) {
-        throw Failure("cannot make a temporary file in " + TempFolder() + ": " +
-                      std::strerror(errno));
+    RemoveLeftoverSpools(TempFolder());
+    const std::string pattern = TempFolder() + "/ilbm-XXXXXX" + suffix;
+    // Held as soon as it is made; one taken meanwhile for a leftover is made again.
+    for (int attempt = 0; !hold_ || !hold_->Valid(); ++attempt) {
+        if (attempt == ATTEMPTS) throw Failure("cannot make a temporary file in " + TempFolder());
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        const int descriptor = mkstemps(name.data(), static_cast<int>(suffix.size()));
+        if (descriptor < 0) {
+            throw Failure("cannot make a temporary file in " + TempFolder() + ": " +
+                          std::strerror(errno));
+        }
+        close(descriptor);
+        path_ = name.data();
+        hold_ = std::make_unique<TemporaryHold>(path_, false);
     }
-    close(descriptor);
-    path_ = name.data();
     RegisterTemporary(path_);
 }
 

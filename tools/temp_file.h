@@ -1,5 +1,6 @@
 // A private temporary file in $TMPDIR (or /tmp), removed when its owner goes: for
-// standard input spooled to a file the module can open, and for corrected copies.
+// standard input spooled to a file the module can open, and for corrected copies. The
+// spools a killed command left there are removed first.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "tools/leftovers.h"
 
 namespace tool {
 
@@ -22,6 +25,7 @@ public:
 
 private:
     std::string path_;
+    std::unique_ptr<TemporaryHold> hold_;
 };
 
 struct FileCloser {

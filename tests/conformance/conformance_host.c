@@ -20,13 +20,12 @@
 #include <direct.h>
 #include <io.h>
 #include <windows.h>
-#define HOST_STDCALL __stdcall
 #else
 #include <dlfcn.h>
-#define HOST_STDCALL
 #endif
 
-#include "host/kernel.h"
+#include <ilbm-filter/frame/filter_api.h>
+#include <ilbm-filter/host/kernel.h>
 
 /* The records as this 32-bit host sees them: every field at its host offset. */
 _Static_assert(sizeof(void*) == 4, "a 32-bit host");
@@ -44,12 +43,6 @@ _Static_assert(sizeof(DeleteRequest) == 8, "DeleteRequest layout");
 _Static_assert(_Alignof(SaveRequest) == 4 && _Alignof(HostBitmap) == 4, "4-byte aligned records");
 
 enum {
-    FORMAT_ILBM = 111,
-    FORMAT_ILBM_CAT = 112,
-    SAVE_PAGE_REPLACE = 0x400,
-    SAVE_PAGE_INSERT = 0x800,
-    OPEN_FOR_INFO = 0x8000, /* binary, read only */
-    PERMISSION_READ = 0x100,
     MAX_PAGES = 8,
     CANNOT_OPEN = -100,             /* not an answer of the module */
     MAX_KEPT_BYTES = 64 << 20,      /* the largest page the host keeps in memory */
@@ -58,19 +51,13 @@ enum {
 
 /* ---- The module's entry points ---- */
 
-typedef int32_t(HOST_STDCALL* DllMainProc)(void*, uint32_t, void*);
-typedef int32_t (*InfoProc)(InfoRequest*);
-typedef int32_t (*LoadProc)(LoadRequest*);
-typedef int32_t (*SaveProc)(SaveRequest*);
-typedef int32_t (*DeleteProc)(DeleteRequest*);
-
 typedef struct Module {
     void* library;
-    DllMainProc dllMain;
-    InfoProc info;
-    LoadProc load;
-    SaveProc save;
-    DeleteProc deletePage;
+    FltDllMainEntry dllMain;
+    FltInfoEntry info;
+    FltLoadEntry load;
+    FltSaveEntry save;
+    FltDeleteEntry deletePage;
 } Module;
 
 #if defined(_WIN32)
@@ -100,11 +87,11 @@ static int OpenModule(const char* path, Module* module) {
     memset(module, 0, sizeof *module);
     module->library = OpenLibrary(path);
     if (module->library == NULL) return 0;
-    module->dllMain = (DllMainProc)Entry(module->library, 1, "DllMain");
-    module->info = (InfoProc)Entry(module->library, 100, "fltInfo");
-    module->load = (LoadProc)Entry(module->library, 101, "fltLoad");
-    module->save = (SaveProc)Entry(module->library, 102, "fltSave");
-    module->deletePage = (DeleteProc)Entry(module->library, 103, "fltDeletePage");
+    module->dllMain = (FltDllMainEntry)Entry(module->library, 1, "DllMain");
+    module->info = (FltInfoEntry)Entry(module->library, 100, "fltInfo");
+    module->load = (FltLoadEntry)Entry(module->library, 101, "fltLoad");
+    module->save = (FltSaveEntry)Entry(module->library, 102, "fltSave");
+    module->deletePage = (FltDeleteEntry)Entry(module->library, 103, "fltDeletePage");
     return module->dllMain && module->info && module->load && module->save &&
            module->deletePage;
 }
@@ -131,7 +118,7 @@ static size_t Stride(int32_t bitsPerPixel, int32_t width) {
 static int32_t Inquire(const Module* module, const char* path, uint32_t page,
                        HostFileInfo* info) {
     memset(info, 0, sizeof *info);
-    const int32_t handle = KernelOpen(path, OPEN_FOR_INFO, PERMISSION_READ);
+    const int32_t handle = KernelOpen(path, KERNEL_OPEN_BINARY, KERNEL_PERMISSION_READ);
     if (handle < 0) return CANNOT_OPEN;
     InfoRequest request;
     memset(&request, 0, sizeof request);

@@ -1,0 +1,61 @@
+"""What the tests share: the sample files, the `ilbm` command as the peer, Netpbm reading."""
+import os
+import re
+import subprocess
+from pathlib import Path
+
+import pytest
+
+ROOT = Path(__file__).resolve().parents[2]
+SAMPLES = Path(os.environ.get("ILBM_SAMPLES_DIR", ROOT.parent / "shared" / "samples"))
+ILBM = Path(os.environ.get("ILBM_COMMAND", ROOT / "build" / "default" / "tools" / "ilbm"))
+REQUIRED = os.environ.get("ILBM_REQUIRE_SAMPLES") == "1"
+
+
+def _need(present, what):
+    if not present:
+        if REQUIRED:
+            pytest.fail(f"{what} is missing, and ILBM_REQUIRE_SAMPLES is set")
+        pytest.skip(f"{what} is missing")
+
+
+def sample_files():
+    if not SAMPLES.is_dir():
+        return []
+    return sorted(p for p in SAMPLES.iterdir() if p.is_file() and p.name != "MANIFEST.md")
+
+
+@pytest.fixture
+def samples():
+    _need((SAMPLES / "MANIFEST.md").is_file(), f"the samples folder {SAMPLES}")
+    return SAMPLES
+
+
+@pytest.fixture
+def ilbm():
+    """Runs the `ilbm` command: (exit status, stdout, stderr)."""
+    _need(ILBM.is_file(), f"the ilbm command {ILBM} (build the default preset)")
+
+    def run(*arguments):
+        done = subprocess.run([str(ILBM), *map(str, arguments)], capture_output=True, text=True)
+        return done.returncode, done.stdout, done.stderr
+    return run
+
+
+def read_pam(path):
+    """(width, height, depth, maxval, raster bytes) of a PAM file as `ilbm convert` writes it."""
+    data = Path(path).read_bytes()
+    end = data.index(b"ENDHDR\n") + len(b"ENDHDR\n")
+    fields = dict(re.findall(rb"^(WIDTH|HEIGHT|DEPTH|MAXVAL) (\d+)$", data[:end], re.M))
+    return (int(fields[b"WIDTH"]), int(fields[b"HEIGHT"]), int(fields[b"DEPTH"]),
+            int(fields[b"MAXVAL"]), data[end:])
+
+
+def pam_as_rgb(path):
+    """The PAM's pixels as 8-bit RGB or RGBA bytes (16-bit samples by their top byte)."""
+    width, height, depth, maxval, raster = read_pam(path)
+    if maxval > 255:
+        raster = raster[0::2]
+    if depth == 1:
+        raster = bytes(value for value in raster for _ in range(3))
+    return raster

@@ -1,0 +1,166 @@
+"""Saving: pictures round-trip through the module, multi-page files are edited page by page,
+and every refusal raises with the module's words and code while the file keeps its pages."""
+import io
+import random
+
+import pytest
+from PIL import Image
+
+import ilbm_filter
+
+
+def _palette_picture(width, height, bits, seed):
+    chance = random.Random(seed)
+    image = Image.frombytes("P", (width, height),
+                            bytes(chance.randrange(1 << bits) for _ in range(width * height)))
+    image.putpalette(bytes(chance.randrange(256) for _ in range(3 << bits)))
+    return image
+
+
+def _rgb_picture(width, height, seed):
+    chance = random.Random(seed)
+    return Image.frombytes("RGB", (width, height), chance.randbytes(3 * width * height))
+
+
+def _same(a, b):
+    assert (a.mode, a.size, a.tobytes()) == (b.mode, b.size, b.tobytes())
+    if a.mode == "P":
+        assert a.getpalette() == b.getpalette()
+
+
+@pytest.mark.parametrize("bits", range(1, 9))
+@pytest.mark.parametrize("width", [1, 7, 37, 64])
+def test_palette_pictures_round_trip_at_every_depth(tmp_path, bits, width):
+    picture = _palette_picture(width, 5, bits, seed=bits * 100 + width)
+    picture.save(tmp_path / "x.iff")
+    back = Image.open(tmp_path / "x.iff")
+    assert ilbm_filter.describe(tmp_path / "x.iff").bits_per_pixel == bits
+    _same(back, picture)
+
+
+@pytest.mark.parametrize("width", [1, 5, 33])
+def test_true_colour_round_trips(tmp_path, width):
+    picture = _rgb_picture(width, 4, seed=width)
+    picture.save(tmp_path / "x.iff")
+    _same(Image.open(tmp_path / "x.iff"), picture)
+
+
+def test_grey_and_bilevel_pictures_come_back_as_the_same_pixels(tmp_path):
+    grey = Image.frombytes("L", (17, 3), bytes(range(51)))
+    bilevel = grey.point(lambda value: 255 if value % 3 else 0).convert("1")
+    for picture, planes in ((grey, 8), (bilevel, 1)):
+        picture.save(tmp_path / "x.iff")
+        assert ilbm_filter.describe(tmp_path / "x.iff").bits_per_pixel == planes
+        assert Image.open(tmp_path / "x.iff").convert("L").tobytes() == picture.convert("L").tobytes()
+
+
+def test_saves_to_and_opens_from_streams_leaving_no_temporary_file(tmp_path, monkeypatch):
+    monkeypatch.setattr("tempfile.tempdir", str(tmp_path))
+    picture = _palette_picture(9, 9, 4, seed=1)
+    stream = io.BytesIO()
+    picture.save(stream, format="ILBM")
+    back = Image.open(io.BytesIO(stream.getvalue()))
+    _same(back, picture)
+    back.close()
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_save_all_writes_a_multi_page_file_that_seek_walks(tmp_path):
+    frames = [_palette_picture(8, 3, 3, seed=1), _rgb_picture(5, 2, seed=2), _palette_picture(4, 4, 8, seed=3)]
+    frames[0].save(tmp_path / "album.iff", save_all=True, append_images=frames[1:])
+    album = Image.open(tmp_path / "album.iff")
+    assert (album.n_frames, album.is_animated) == (3, True)
+    for number, frame in enumerate(frames):
+        album.seek(number)
+        _same(album, frame)
+    with pytest.raises(EOFError):
+        album.seek(3)
+
+
+def _album(path, count):
+    pictures = [_palette_picture(6 + n, 3, 4, seed=n) for n in range(count)]
+    for picture in pictures:
+        ilbm_filter.save_page(path, picture, multi_page=True)
+    return pictures
+
+
+def _pages(path):
+    return [ilbm_filter.read_page(path, n).to_image() for n in range(1, len(ilbm_filter.pages(path)) + 1)]
+
+
+@pytest.mark.parametrize("edit, order", [
+    ({}, "abcN"),
+    ({"insert": 1}, "Nabc"),
+    ({"insert": 2}, "aNbc"),
+    ({"insert": 4}, "abcN"),
+    ({"replace": 1}, "Nbc"),
+    ({"replace": 2}, "aNc"),
+    ({"replace": 3}, "abN"),
+])
+def test_page_edits_put_the_page_where_asked(tmp_path, edit, order):
+    path = tmp_path / "album.iff"
+    old = dict(zip("abc", _album(path, 3)))
+    old["N"] = _rgb_picture(3, 3, seed=9)
+    ilbm_filter.save_page(path, old["N"], multi_page=True, **edit)
+    for page, letter in zip(_pages(path), order, strict=True):
+        _same(page, old[letter])
+
+
+@pytest.mark.parametrize("number, order", [(1, "bc"), (2, "ac"), (3, "ab")])
+def test_delete_removes_the_page(tmp_path, number, order):
+    path = tmp_path / "album.iff"
+    old = dict(zip("abc", _album(path, 3)))
+    ilbm_filter.delete_page(path, number)
+    for page, letter in zip(_pages(path), order, strict=True):
+        _same(page, old[letter])
+
+
+def _refusal(call):
+    with pytest.raises(ilbm_filter.IlbmError) as refused:
+        call()
+    assert ilbm_filter.RESULT_TEXTS[refused.value.code] in str(refused.value)
+    return refused.value.code
+
+
+def test_refused_edits_answer_the_module_code_and_lose_nothing(tmp_path):
+    album, single, one = tmp_path / "album.iff", tmp_path / "single.iff", tmp_path / "one.iff"
+    pages = _album(album, 2)
+    _album(one, 1)
+    pages[0].save(single)
+    before = {path: path.read_bytes() for path in (album, single, one)}
+    assert _refusal(lambda: ilbm_filter.delete_page(album, 3)) == -310
+    assert _refusal(lambda: ilbm_filter.delete_page(one, 1)) == -311
+    assert _refusal(lambda: ilbm_filter.delete_page(single, 1)) == -9
+    assert _refusal(lambda: ilbm_filter.save_page(single, pages[1], multi_page=True)) == -9
+    assert _refusal(lambda: ilbm_filter.delete_page(tmp_path / "missing.iff", 1)) == -14
+    assert _refusal(lambda: ilbm_filter.read_page(tmp_path / "missing.iff")) == -10
+    for path, content in before.items():
+        assert path.read_bytes() == content
+    for page, picture in zip(_pages(album), pages, strict=True):
+        _same(page, picture)
+
+
+def test_out_of_range_edits_are_refused_in_words_before_the_file_is_touched(tmp_path):
+    path = tmp_path / "album.iff"
+    _album(path, 2)
+    before = path.read_bytes()
+    for edit, words in (({"replace": 3}, "replace takes a page from 1 to 2, not 3"),
+                        ({"insert": 0}, "insert takes a page from 1 to 3, not 0")):
+        with pytest.raises(ValueError, match=words):
+            ilbm_filter.save_page(path, _rgb_picture(2, 2, 0), **edit)
+    with pytest.raises(ValueError, match="from 1"):
+        ilbm_filter.delete_page(path, 0)
+    with pytest.raises(ilbm_filter.IlbmError, match="there is no page 3: the file has 2 pages"):
+        ilbm_filter.read_page(path, 3)
+    assert path.read_bytes() == before
+
+
+@pytest.mark.parametrize("mode", ["RGBA", "LA", "I", "F", "CMYK"])
+def test_modes_the_module_cannot_write_are_refused(tmp_path, mode):
+    with pytest.raises(ilbm_filter.IlbmError, match=f"cannot write mode {mode}"):
+        Image.new(mode, (2, 2)).save(tmp_path / "x.iff")
+
+
+def test_too_few_planes_for_the_indices_are_refused(tmp_path):
+    with pytest.raises(ilbm_filter.IlbmError, match="cannot be written with 2 planes"):
+        ilbm_filter.save_page(tmp_path / "x.iff", _palette_picture(4, 4, 4, seed=5), bits=2)
