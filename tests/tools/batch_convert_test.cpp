@@ -139,3 +139,26 @@ TEST_F(BatchConvert, ASignalAnywhereLeavesOnlyWholeOutputs) {
 
 }  // namespace
 }  // namespace test
+
+namespace test {
+namespace {
+
+// Under a low limit of open files the batch runs fewer jobs and puts its outputs in
+// place in several rounds: all of them, and nothing else, end up in the folder.
+TEST_F(BatchConvert, ALowLimitOfOpenFilesCommitsInRounds) {
+    std::string command = "ulimit -n 64 && exec '" ILBM_TOOL_PATH "' convert";
+    for (int copy = 0; copy < 40; ++copy) {
+        const std::string name = In("copy" + std::to_string(copy) + ".iff");
+        std::filesystem::copy_file(In("page1.iff"), name);
+        command += " '" + name + "'";
+    }
+    command += " -o '" + dir_.File("out") + "' --to ppm";
+    const ProgramRun run = RunProgram("/bin/sh", {"-c", command});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::set<std::string> written = Entries(dir_.File("out"));
+    EXPECT_EQ(written.size(), 40u);
+    EXPECT_EQ(written.count("copy39.ppm"), 1u);
+}
+
+}  // namespace
+}  // namespace test
