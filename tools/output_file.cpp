@@ -39,6 +39,15 @@ mode_t OrdinaryMode() {
     return 0666 & ~mask;
 }
 
+// A file that replaces a locked one keeps its permissions: it is the same file, edited.
+mode_t ModeFor(const std::string& finalPath, OutputFile::Existing existing) {
+    struct stat facts {};
+    if (existing == OutputFile::Existing::ReplaceLocked && stat(finalPath.c_str(), &facts) == 0) {
+        return facts.st_mode & 07777;
+    }
+    return OrdinaryMode();
+}
+
 // Without replacing: the kernel's exclusive rename where the file system has it, else a
 // hard link, which fails alike when the name is taken.
 bool RenameNoReplace(const std::string& from, const std::string& to) {
@@ -55,6 +64,12 @@ void PutInPlace(const std::string& tempPath, const std::string& finalPath,
     if (existing == OutputFile::Existing::NoReplace) {
         if (!RenameNoReplace(tempPath, finalPath)) {
             if (errno == EEXIST) throw TargetAppeared(finalPath + " appeared meanwhile");
+            throw Failure(SystemFailure(finalPath + ": cannot put the file in place"));
+        }
+        return;
+    }
+    if (existing == OutputFile::Existing::ReplaceLocked) {
+        if (std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
             throw Failure(SystemFailure(finalPath + ": cannot put the file in place"));
         }
         return;
@@ -150,7 +165,8 @@ void OutputFile::Commit() {
     BatchCommit* const batch = privateFolder_.empty() ? activeBatch : nullptr;
     // The sync of the file below covers the stream's data too.
     CloseStream(false);
-    if (chmod(tempPath_.c_str(), OrdinaryMode()) != 0 || (batch == nullptr && !SyncFile(tempPath_))) {
+    if (chmod(tempPath_.c_str(), ModeFor(finalPath_, existing_)) != 0 ||
+        (batch == nullptr && !SyncFile(tempPath_))) {
         throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
     }
     committed_ = true;
