@@ -33,6 +33,8 @@ std::atomic<size_t> slotCount{SLOTS};
 volatile sig_atomic_t deferDepth = 0;
 volatile sig_atomic_t pendingSignal = 0;
 volatile sig_atomic_t heldUntilExit = 0;
+// Threads between making a temporary file and registering it.
+std::atomic<int> making{0};
 
 void RemoveTemporaries() {
     TemporarySlot* const all = slots.load();
@@ -66,7 +68,7 @@ bool FillSlot(TemporarySlot& slot, const std::string& path, bool isFolder) {
 
 extern "C" void OnSignal(int number) {
     if (pendingSignal == 0) pendingSignal = number;
-    if (deferDepth > 0) return;
+    if (deferDepth > 0 || making.load() > 0) return;
     RemoveTemporaries();
     _exit(128 + number);
 }
@@ -120,6 +122,15 @@ void HoldSignalsUntilExit() {
     if (heldUntilExit != 0) return;
     heldUntilExit = 1;
     deferDepth = deferDepth + 1;
+}
+
+MakingTemporary::MakingTemporary() { making.fetch_add(1); }
+
+// The last to go acts on a signal that came meanwhile, its files registered by now.
+MakingTemporary::~MakingTemporary() {
+    if (making.fetch_sub(1) != 1 || pendingSignal == 0 || deferDepth > 0 || heldUntilExit != 0) return;
+    RemoveTemporaries();
+    _exit(128 + pendingSignal);
 }
 
 int PendingSignal() { return pendingSignal; }

@@ -30,6 +30,17 @@ public:
 // commit point, when the command must finish and answer for the edit.
 void HoldSignalsUntilExit();
 
+// Around making a temporary file and registering it, so that a signal on another thread
+// meanwhile does not leave it behind: while one lives, a signal is only noted; the last
+// to go ends the command as the signal asks.
+class MakingTemporary {
+public:
+    MakingTemporary();
+    ~MakingTemporary();
+    MakingTemporary(const MakingTemporary&) = delete;
+    MakingTemporary& operator=(const MakingTemporary&) = delete;
+};
+
 // The number of the first signal noted, or 0.
 int PendingSignal();
 // Removes the temporary files and ends the process with 128 + the pending signal's

@@ -92,6 +92,7 @@ OutputFile::OutputFile(const std::string& finalPath, Mode mode, Existing existin
     RemoveLeftoversBeside(finalPath);
     // A temporary name is held as soon as it is made; one taken meanwhile for a
     // leftover is made again.
+    const MakingTemporary making;
     for (int attempt = 1; !hold_ || !hold_->Valid(); ++attempt) {
         if (attempt > ATTEMPTS) throw Failure(finalPath + ": cannot create the file: its temporary names keep vanishing");
         if (mode == Mode::InPrivateFolder) {
