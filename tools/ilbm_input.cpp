@@ -35,6 +35,7 @@ const IffStructure& IlbmInput::Structure() {
 }
 
 PageInfo IlbmInput::Describe(const FilterModule& module, uint32_t pageNumber) {
+    everyPicture_ = module.ReadsEveryPicture();
     const PageInfo info = ReadPageInfo(module, ReadPath(), pageNumber, name_);
     if (info.result == RESULT_OK || repaired_) return info;
     const std::optional<ContainerRepair> repair = PlanRepair(Structure());
@@ -54,7 +55,7 @@ PageInfo IlbmInput::Describe(const FilterModule& module, uint32_t pageNumber) {
 
 std::string IlbmInput::RefusalText(int32_t result, uint32_t pageNumber) {
     std::string reason = strictRefusal_;
-    if (reason.empty()) reason = ExplainRefusal(Structure(), pageNumber);
+    if (reason.empty()) reason = ExplainRefusal(Structure(), pageNumber, everyPicture_);
     if (reason.empty()) reason = ResultMeaning(result);
     return reason + " (" + std::to_string(result) + ")";
 }

@@ -48,6 +48,7 @@ private:
     std::string name_;
     std::string path_;
     bool strict_;
+    bool everyPicture_ = false;  // the module that described it numbers every picture FORM
     // Shared while the file is read, so that no edit runs meanwhile.
     std::unique_ptr<FileLock> lock_;
     std::unique_ptr<TempFile> spooled_;
