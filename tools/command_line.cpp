@@ -71,6 +71,17 @@ long ParseNumber(const std::string& text, const char* what, long minimum, long m
     return value;
 }
 
+FileKind KindOption(const CommandLine& line, const char* option) {
+    const auto word = line.Value(option);
+    if (!word) return FileKind::Unknown;
+    const FileKind kind = KindByWord(*word);
+    if (kind == FileKind::Unknown) {
+        throw UsageError(std::string(option) + " must be ilbm, png, ppm, pgm or pam, not '" + *word +
+                         "'");
+    }
+    return kind;
+}
+
 bool AsksForHelp(const std::vector<std::string>& words) {
     return std::find_if(words.begin(), words.end(), [](const std::string& word) {
                return word == "--help" || word == "-h";

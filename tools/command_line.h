@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/file_kind.h"
+
 namespace tool {
 
 struct OptionRule {
@@ -31,6 +33,10 @@ private:
 
 // A whole number from minimum to maximum; throws UsageError otherwise.
 long ParseNumber(const std::string& text, const char* what, long minimum, long maximum);
+
+// The kind an option (--from, --to) names; Unknown when it is not given. Throws
+// UsageError for a word that names no kind.
+FileKind KindOption(const CommandLine& line, const char* option);
 
 bool AsksForHelp(const std::vector<std::string>& words);
 

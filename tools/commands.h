@@ -13,5 +13,8 @@ int RunPages(const Words& words);
 int RunConvert(const Words& words);
 int RunDelete(const Words& words);
 int RunSalvage(const Words& words);
+int RunJoin(const Words& words);
+int RunSplit(const Words& words);
+int RunMove(const Words& words);
 
 }  // namespace tool

@@ -1,5 +1,6 @@
-// `ilbm convert IN OUT [options]`: ILBM to PNG/PPM/PGM/PAM or back, chosen by extensions,
-// by --from/--to, or by the input's first bytes; "-" is standard input or output.
+// `ilbm convert IN OUT [options]`: ILBM to PNG/PPM/PGM/PAM, back, or to ILBM, chosen by
+// extensions, by --from/--to, or by the input's first bytes; "-" is standard input or
+// output. `--all-pages -o FOLDER` writes every page of each input.
 #include <unistd.h>
 
 #include <memory>
@@ -12,6 +13,9 @@
 #include "tools/ilbm_input.h"
 #include "tools/ilbm_to_image.h"
 #include "tools/image_to_ilbm.h"
+#include "tools/page_files.h"
+#include "tools/page_spool.h"
+#include "tools/picture.h"
 #include "tools/save_plan.h"
 #include "tools/temp_file.h"
 #include "tools/tool_errors.h"
@@ -23,7 +27,7 @@ namespace {
 const std::vector<OptionRule> CONVERT_OPTIONS = {
     {"--page", true},   {"--depth", true},   {"--multi-page", false}, {"--insert", true},
     {"--replace", true}, {"--from", true},   {"--to", true},          {"--no-clobber", false},
-    {"--strict", false},
+    {"--strict", false}, {"--all-pages", false}, {"-o", true},
 };
 
 void RejectOptions(const CommandLine& line, std::initializer_list<const char*> options,
@@ -62,17 +66,6 @@ PagePlacement PlacementOptions(const CommandLine& line) {
     return placement;
 }
 
-FileKind KindOption(const CommandLine& line, const char* option) {
-    const auto word = line.Value(option);
-    if (!word) return FileKind::Unknown;
-    const FileKind kind = KindByWord(*word);
-    if (kind == FileKind::Unknown) {
-        throw UsageError(std::string(option) + " must be ilbm, png, ppm, pgm or pam, not '" + *word +
-                         "'");
-    }
-    return kind;
-}
-
 FileKind OutputKind(const CommandLine& line, const std::string& out) {
     const FileKind named = KindOption(line, "--to");
     if (named != FileKind::Unknown) return named;
@@ -96,42 +89,95 @@ FileKind InputKind(const CommandLine& line, const std::string& in, const std::st
     return kind;
 }
 
-void FromIlbm(const CommandLine& line, const std::string& readPath, const std::string& inName,
-              const std::string& out, FileKind outKind) {
-    RejectOptions(line, {"--depth", "--multi-page", "--insert", "--replace"}, "from ILBM");
-    const auto pageText = line.Value("--page");
-    const auto page =
-        static_cast<uint32_t>(pageText ? ParseNumber(*pageText, "--page", 1, INT32_MAX) : 1);
+uint32_t PageOption(const CommandLine& line) {
+    const auto text = line.Value("--page");
+    return static_cast<uint32_t>(text ? ParseNumber(*text, "--page", 1, INT32_MAX) : 1);
+}
+
+void RefuseExisting(const CommandLine& line, const std::string& out) {
     if (line.Has("--no-clobber") && out != STANDARD_STREAM && access(out.c_str(), F_OK) == 0) {
         throw Failure(out + ": the file exists, and --no-clobber keeps it");
     }
+}
+
+void FromIlbm(const CommandLine& line, const std::string& readPath, const std::string& inName,
+              const std::string& out, FileKind outKind) {
+    RejectOptions(line, {"--depth", "--multi-page", "--insert", "--replace"}, "from ILBM");
+    const uint32_t page = PageOption(line);
+    RefuseExisting(line, out);
     const FilterModule module;
     IlbmInput input(readPath, line.Has("--strict"), inName);
     ConvertIlbmToImage(module, input, out, outKind, page, line.Has("--no-clobber"));
 }
 
+// What the options say about the page saved into out.
+struct SaveOptions {
+    std::optional<int> depth;
+    PagePlacement placement;
+    bool keepExisting = false;
+};
+
+SaveOptions SaveOptionsOf(const CommandLine& line, const std::string& out) {
+    SaveOptions options{DepthOption(line), PlacementOptions(line), line.Has("--no-clobber")};
+    if (options.placement.multiPage && out == STANDARD_STREAM) {
+        throw UsageError("a page is added to a multi-page file, not to standard output");
+    }
+    if (options.placement.multiPage && options.keepExisting) {
+        throw UsageError("--no-clobber does not go with adding pages to a multi-page file");
+    }
+    RefuseExisting(line, out);
+    return options;
+}
+
 void IntoIlbm(const CommandLine& line, const std::string& readPath, FileKind inKind,
               const std::string& out) {
     RejectOptions(line, {"--page", "--strict"}, "into ILBM");
-    const std::optional<int> depth = DepthOption(line);
-    const PagePlacement placement = PlacementOptions(line);
-    if (placement.multiPage && out == STANDARD_STREAM) {
-        throw UsageError("a page is added to a multi-page file, not to standard output");
-    }
-    if (placement.multiPage && line.Has("--no-clobber")) {
-        throw UsageError("--no-clobber does not go with adding pages to a multi-page file");
-    }
-    if (line.Has("--no-clobber") && out != STANDARD_STREAM && access(out.c_str(), F_OK) == 0) {
-        throw Failure(out + ": the file exists, and --no-clobber keeps it");
-    }
+    const SaveOptions options = SaveOptionsOf(line, out);
     const FilterModule module;
-    ConvertImageToIlbm(module, readPath, inKind, out, depth, placement, line.Has("--no-clobber"));
+    ConvertPictureToIlbm(module, Picture(readPath, inKind), out, options.depth, options.placement,
+                         options.keepExisting);
+}
+
+// A page of an ILBM file through the module's load and save. The page is decoded first,
+// so that the file it came from is no longer locked when out is edited (it may be out).
+void IlbmToIlbm(const CommandLine& line, const std::string& readPath, const std::string& inName,
+                const std::string& out) {
+    const uint32_t page = PageOption(line);
+    const SaveOptions options = SaveOptionsOf(line, out);
+    const FilterModule module;
+    std::shared_ptr<const SpooledPage> spooled;
+    {
+        IlbmInput input(readPath, line.Has("--strict"), inName);
+        spooled = std::make_shared<const SpooledPage>(module, input, page);
+    }
+    ConvertPictureToIlbm(module, Picture(inName, spooled), out, options.depth, options.placement,
+                         options.keepExisting);
+}
+
+// `ilbm convert IN... --all-pages -o FOLDER --to KIND`: every page of each input.
+int ConvertAllPages(const CommandLine& line) {
+    if (!line.Has("--all-pages") || !line.Has("-o")) {
+        throw UsageError("--all-pages and -o FOLDER go together");
+    }
+    RejectOptions(line, {"--page", "--depth", "--multi-page", "--insert", "--replace", "--from",
+                         "--no-clobber"},
+                  "of every page");
+    const FileKind kind = KindOption(line, "--to");
+    if (kind == FileKind::Unknown) throw UsageError("give --to KIND for the pages' files");
+    if (line.Positional().empty()) throw UsageError("missing IN");
+    const FilterModule module;
+    for (const std::string& in : line.Positional()) {
+        IlbmInput input(in, line.Has("--strict"));
+        WriteEveryPage(module, input, *line.Value("-o"), kind);
+    }
+    return EXIT_OK;
 }
 
 }  // namespace
 
 int RunConvert(const Words& words) {
     const CommandLine line(words, CONVERT_OPTIONS);
+    if (line.Has("--all-pages") || line.Has("-o")) return ConvertAllPages(line);
     line.ExpectPositional(2, "IN and OUT");
     const std::string& in = line.Positional()[0];
     const std::string& out = line.Positional()[1];
@@ -145,12 +191,15 @@ int RunConvert(const Words& words) {
     }
     const std::string readPath = spooled ? spooled->Path() : in;
     const FileKind inKind = InputKind(line, in, readPath);
-    if ((inKind == FileKind::Ilbm) == (outKind == FileKind::Ilbm)) {
-        throw UsageError(std::string("one side must be ILBM and the other PNG, PPM, PGM or PAM (") +
-                         KindName(inKind) + " to " + KindName(outKind) + ")");
+    if (inKind != FileKind::Ilbm && outKind != FileKind::Ilbm) {
+        throw UsageError(std::string("one side must be ILBM (") + KindName(inKind) + " to " +
+                         KindName(outKind) + ")");
     }
-    if (inKind == FileKind::Ilbm) {
-        FromIlbm(line, readPath, spooled ? "standard input" : in, out, outKind);
+    const std::string inName = spooled ? "standard input" : in;
+    if (inKind == FileKind::Ilbm && outKind == FileKind::Ilbm) {
+        IlbmToIlbm(line, readPath, inName, out);
+    } else if (inKind == FileKind::Ilbm) {
+        FromIlbm(line, readPath, inName, out, outKind);
     } else {
         IntoIlbm(line, readPath, inKind, out);
     }

@@ -71,6 +71,13 @@ FileKind KindByWord(const std::string& word) {
     return KindByExtension("." + lower);
 }
 
+const char* KindExtension(FileKind kind) {
+    for (const Extension& known : EXTENSIONS) {
+        if (known.kind == kind) return known.text;
+    }
+    return "";
+}
+
 const char* KindName(FileKind kind) {
     switch (kind) {
         case FileKind::Ilbm: return "ILBM";

@@ -15,5 +15,7 @@ FileKind KindByContent(const std::string& path);
 // A kind named on the command line: ilbm (or iff, lbm), png, ppm, pgm, pam, any case.
 FileKind KindByWord(const std::string& word);
 const char* KindName(FileKind kind);
+// The usual extension of a kind, with its dot: ".iff", ".png", ...
+const char* KindExtension(FileKind kind);
 
 }  // namespace tool

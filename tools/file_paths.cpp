@@ -1,6 +1,7 @@
 #include "tools/file_paths.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -46,6 +47,13 @@ bool SyncFile(const std::string& path) { return SyncOpened(path, O_RDONLY | O_NO
 bool SyncFolderOf(const std::string& path) {
     const std::string folder = SplitPath(path).folder;
     return SyncOpened(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace tool

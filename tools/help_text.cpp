@@ -17,8 +17,8 @@ constexpr const char* EXIT_STATUS_TEXT =
 
 constexpr const char* EDITING_TEXT =
     "EDITING SAFELY: an edit of a multi-page file (convert --multi-page, --insert,\n"
-    "--replace; delete) is all or nothing, whatever stops it. Before changing the\n"
-    "file, ilbm locks it and keeps the bytes the edit may change in a journal\n"
+    "--replace; delete; move) is all or nothing, whatever stops it. Before changing\n"
+    "the file, ilbm locks it and keeps the bytes the edit may change in a journal\n"
     "beside it (.NAME.ilbm-journal), on the disk, with checksums and what tells\n"
     "the file from any other; removing the journal commits the edit. Any later\n"
     "ilbm command that opens the file finds an unfinished edit's journal and\n"
@@ -31,7 +31,9 @@ constexpr const char* EDITING_TEXT =
     "came after it (a waiting command says so after a second). Edits go through\n"
     "a symbolic link to its target; FIFOs and devices are not edited. What a\n"
     "killed command left (.NAME.partial-* beside an output, ilbm-* in TMPDIR) is\n"
-    "removed by the next command that writes there, once a minute old.\n";
+    "removed by the next command that writes there, once a minute old. join, and\n"
+    "adding a page to a single-image file, build the new file under a temporary\n"
+    "name beside it and rename it into place under the file's lock.\n";
 
 constexpr const char* REFUSAL_TEXT =
     "When the module refuses a file, ilbm reads the file's chunk structure with the\n"
@@ -104,13 +106,62 @@ constexpr const char* SALVAGE_HELP =
     "changed, not even to undo an unfinished edit; a journal beside it and files\n"
     "a killed command left there are listed. Fails when no page loads.\n";
 
+constexpr const char* WRITER_TEXT =
+    "A page is written by the module from its pixels: an ILBM page saved again\n"
+    "keeps its pixels and colour map exactly, but not its CAMG display modes,\n"
+    "colour cycling (CRNG), text (NAME, AUTH, ANNO, (c)), mask or transparent\n"
+    "colour, pixel aspect (the module writes width:height in lowest terms) or\n"
+    "other chunks. A HAM page becomes 24 planes; an extra half-brite page 6\n"
+    "planes with its 64 colours; 32- and 48-plane pages 24 planes (alpha dropped,\n"
+    "16-bit samples reduced to 8 bits, with a warning).\n";
+
+constexpr const char* JOIN_HELP =
+    "Usage: ilbm join OUT IN... [--no-clobber] [--strict]\n"
+    "\n"
+    "Makes the multi-page ILBM file OUT of every IN in order: every page of an\n"
+    "ILBM file (single-image or multi-page), or a PNG, PPM, PGM or PAM image (as\n"
+    "'ilbm convert' saves it). OUT may be one of the INs ('ilbm join album.iff\n"
+    "album.iff new.png' appends). The new file is built beside OUT under a\n"
+    "temporary name and renamed into place when complete and on the disk: a\n"
+    "failed or interrupted join leaves OUT as it was. An existing OUT stays locked\n"
+    "from before its pages are read until it is replaced. Prints the page count.\n"
+    "\n"
+    "  --no-clobber    refuse an existing OUT\n"
+    "  --strict        refuse an ILBM input whose container size disagrees with it\n"
+    "\n";
+
+constexpr const char* SPLIT_HELP =
+    "Usage: ilbm split ALBUM DIR [--to KIND] [--strict]\n"
+    "       ilbm convert ALBUM... --all-pages -o DIR --to KIND [--strict]\n"
+    "\n"
+    "Writes every page of ALBUM into its own file in DIR (made when missing),\n"
+    "named NAME-N.EXT after ALBUM, with N from 1 given as many digits as the page\n"
+    "count has (album-01.png ... album-12.png), so that listing DIR keeps the\n"
+    "pages' order. KIND is png (the default), ppm, pgm, pam, or ilbm (each page a\n"
+    "single-image file). Each file is written as 'ilbm convert' writes one and\n"
+    "replaces a file of its name; an interrupted split leaves the pages already\n"
+    "written, each complete. Prints the name of each file written.\n"
+    "\n";
+
+constexpr const char* MOVE_HELP =
+    "Usage: ilbm move ALBUM FROM TO\n"
+    "\n"
+    "Moves page FROM of the multi-page ILBM file ALBUM to place TO (both from 1);\n"
+    "the other pages keep their order and their bytes. The moved page is loaded\n"
+    "and saved again by the module, in front of the page that is to follow it,\n"
+    "and its old copy deleted: two edits under one lock and one journal, so a\n"
+    "failed or interrupted move leaves the file as it was (see EDITING SAFELY in\n"
+    "'ilbm --help'). A page with alpha or 16-bit samples is not moved.\n"
+    "\n";
+
 constexpr const char* CONVERT_HELP =
     "Usage: ilbm convert IN OUT [OPTIONS]\n"
+    "       ilbm convert IN... --all-pages -o DIR --to KIND  (ilbm split --help)\n"
     "\n"
-    "Converts an ILBM page into PNG, PPM, PGM or PAM, or such an image into ILBM.\n"
-    "The direction follows the extensions: .iff .ilbm .lbm are ILBM, .png is PNG,\n"
-    ".ppm .pgm .pam are binary Netpbm (any case). An input with another extension\n"
-    "is recognised by its first bytes. Exactly one side must be ILBM.\n"
+    "Converts an ILBM page into PNG, PPM, PGM, PAM or ILBM, or such an image into\n"
+    "ILBM. The direction follows the extensions: .iff .ilbm .lbm are ILBM, .png is\n"
+    "PNG, .ppm .pgm .pam are binary Netpbm (any case). An input with another\n"
+    "extension is recognised by its first bytes. One side must be ILBM.\n"
     "\n"
     "  --from KIND     the kind of IN: ilbm, png, ppm, pgm or pam\n"
     "  --to KIND       the kind of OUT (needed when OUT is -)\n"
@@ -120,8 +171,9 @@ constexpr const char* CONVERT_HELP =
     "                  decoded; an ILBM file is written whole, then copied\n"
     "  --no-clobber    refuse to replace an existing OUT\n"
     "\n"
-    "ILBM to image:\n"
-    "  --page N        the page to convert, from 1 (default 1)\n"
+    "ILBM to image or ILBM:\n"
+    "  --page N        the page to convert, from 1 (default 1), of a single-image\n"
+    "                  or multi-page file\n"
     "  --strict        refuse a file whose container size disagrees with the file\n"
     "  Pages with a colour map become indexed PNGs, the palette padded with black\n"
     "  to 2^bits entries; 24-plane and HAM pages RGB; 32-plane pages RGBA (planes\n"
@@ -133,7 +185,7 @@ constexpr const char* CONVERT_HELP =
     "  PPM receives RGB (alpha dropped with a warning), PAM RGB, RGB_ALPHA or\n"
     "  GRAYSCALE, PGM grey pages only (a colour map of greys counts).\n"
     "\n"
-    "Image to ILBM:\n"
+    "Image or ILBM page to ILBM:\n"
     "  --depth N       the planes to write: 1 to 8 (with a colour map) or 24.\n"
     "                  Without it an indexed image takes the fewest planes that\n"
     "                  hold its palette, as it is; a grey or colour image of at most\n"
@@ -144,7 +196,9 @@ constexpr const char* CONVERT_HELP =
     "                  An image with more colours than N planes hold is refused; no\n"
     "                  colour is ever changed.\n"
     "  --multi-page    add the image as a page at the end of the multi-page file\n"
-    "                  OUT, creating OUT when it does not exist\n"
+    "                  OUT, creating OUT when it does not exist; an existing\n"
+    "                  single-image OUT becomes page 1, byte for byte, of a new\n"
+    "                  multi-page file\n"
     "  --insert N      put the new page in front of page N (implies --multi-page);\n"
     "                  N is 1 to M+1 for a file of M pages, M+1 appends\n"
     "  --replace N     put the new page in place of page N, 1 to M (implies\n"
@@ -153,7 +207,9 @@ constexpr const char* CONVERT_HELP =
     "  edited (nor by delete): 'ilbm salvage' copies its pages into a sound file.\n"
     "  An alpha channel or a PNG transparency chunk is dropped with a warning;\n"
     "  16-bit samples are reduced to 8 bits. Interlaced PNGs are read whole into\n"
-    "  memory; all other inputs are streamed row by row.\n"
+    "  memory; all other inputs are streamed row by row. An ILBM page goes\n"
+    "  through the module's load and save; without --depth it keeps its colour\n"
+    "  map, or takes 24 planes (8 grey planes for deep grey pages).\n"
     "\n"
     "A new OUT is written under a temporary name in its folder and renamed when\n"
     "complete and on the disk, so a failed or interrupted conversion leaves no\n"
@@ -161,6 +217,7 @@ constexpr const char* CONVERT_HELP =
     "(see EDITING SAFELY in 'ilbm --help'). A progress line goes to stderr for\n"
     "large images when stderr is a terminal.\n"
     "\n";
+
 
 }  // namespace
 
@@ -181,6 +238,10 @@ std::string MainHelp() {
                "  convert IN OUT [OPTIONS]       convert ILBM to PNG/PPM/PGM/PAM or back;\n"
                "                                 add, insert or replace pages\n"
                "  delete FILE N                  remove page N of a multi-page ILBM file\n"
+               "  join OUT IN...                 make one multi-page ILBM file of the\n"
+               "                                 pages and images IN, in order\n"
+               "  split ALBUM DIR [--to KIND]    every page into its own file in DIR\n"
+               "  move ALBUM FROM TO             move page FROM of a multi-page file to TO\n"
                "  salvage DAMAGED OUT            copy every intact page of a damaged file\n"
                "                                 into a new multi-page file\n"
                "\n"
@@ -197,11 +258,16 @@ std::string CommandHelp(const std::string& command) {
                        : command == "convert" ? CONVERT_HELP
                        : command == "delete"  ? DELETE_HELP
                        : command == "salvage" ? SALVAGE_HELP
+                       : command == "join"    ? JOIN_HELP
+                       : command == "split"   ? SPLIT_HELP
+                       : command == "move"    ? MOVE_HELP
                                               : nullptr;
     if (text == nullptr) return {};
     const bool reads = command != "delete" && command != "salvage";
-    return std::string(text) + (reads ? std::string(REFUSAL_TEXT) + "\n" : "\n") +
-           EXIT_STATUS_TEXT;
+    const bool writesPages = command == "convert" || command == "join" || command == "split" ||
+                             command == "move";
+    return std::string(text) + (writesPages ? std::string(WRITER_TEXT) + "\n" : "") +
+           (reads ? std::string(REFUSAL_TEXT) + "\n" : "\n") + EXIT_STATUS_TEXT;
 }
 
 }  // namespace tool

@@ -10,10 +10,13 @@
 
 namespace tool {
 
-IlbmInput::IlbmInput(const std::string& path, bool strict, const std::string& name)
+IlbmInput::IlbmInput(const std::string& path, bool strict, const std::string& name,
+                     Locking locking)
     : name_(name.empty() ? path : name), path_(path), strict_(strict) {
     if (path != STANDARD_STREAM) {
-        lock_ = std::make_unique<FileLock>(path, FileLock::Purpose::Read);
+        if (locking == Locking::Shared) {
+            lock_ = std::make_unique<FileLock>(path, FileLock::Purpose::Read);
+        }
         return;
     }
     name_ = "standard input";

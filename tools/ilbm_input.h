@@ -21,10 +21,14 @@ inline constexpr const char* STANDARD_STREAM = "-";
 
 class IlbmInput {
 public:
+    // Shared: the file is locked for reading while the input lives. HeldByCaller: the
+    // caller holds its exclusive lock.
+    enum class Locking { Shared, HeldByCaller };
+
     // strict: refuse a file that needs correcting instead of reading a copy. name, when
-    // given, is what messages call the file. A file is locked for reading while the input
-    // lives. Throws Failure.
-    IlbmInput(const std::string& path, bool strict, const std::string& name = "");
+    // given, is what messages call the file. Throws Failure.
+    IlbmInput(const std::string& path, bool strict, const std::string& name = "",
+              Locking locking = Locking::Shared);
 
     // The name messages use: the path, or "standard input".
     const std::string& Name() const { return name_; }

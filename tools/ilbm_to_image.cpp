@@ -30,10 +30,7 @@ constexpr int32_t LARGEST_PLANE_COUNT = 255;
 // Everything the row callback needs, reached through callbackContext.
 struct LoadSession {
     std::string in;
-    std::string out;
-    FileKind outKind = FileKind::Png;
-    std::FILE* stream = nullptr;
-    PictureNotes notes;
+    PageWriterMaker makeWriter;
     Progress* progress = nullptr;
     DeliveredPage page;
     ImageShape shape;
@@ -56,16 +53,9 @@ struct PaletteOwner {
 void BeginPicture(LoadSession& session, const HostBitmap& bitmap) {
     session.page = DescribeDelivery(bitmap);
     session.shape = ShapeForPage(session.page);
-    RequireWritable(session.outKind, session.shape, session.out);
-    if (DropsAlpha(session.outKind, session.shape)) {
-        std::cerr << "ilbm: warning: " << session.out << ": " << KindName(session.outKind)
-                  << " has no alpha channel; alpha is dropped\n";
-    }
     session.row.resize(RowBytes(session.shape));
     session.rowsAsDelivered = RowsAsDelivered(session.page, session.shape);
-    session.writer = session.outKind == FileKind::Png
-                         ? MakePngWriter(session.stream, session.shape, session.out, session.notes)
-                         : MakePnmWriter(session.stream, session.outKind, session.shape, session.out);
+    session.writer = session.makeWriter(session.shape);
 }
 
 void TakeStrip(LoadSession& session, const HostBitmap& bitmap, const uint8_t* strip,
@@ -178,29 +168,46 @@ void DeliverPage(const FilterModule& module, IlbmInput& input, LoadSession& sess
     session.writer->Finish();
 }
 
+// The writer of kind into stream, once the page's shape is known (and the input read as
+// the module reads it, so that its notes are those of the page delivered).
+PageWriterMaker ImageWriterMaker(FileKind outKind, std::FILE* stream, const std::string& out,
+                                 IlbmInput& input, uint32_t page) {
+    return [=, &input](const ImageShape& shape) {
+        RequireWritable(outKind, shape, out);
+        if (DropsAlpha(outKind, shape)) {
+            std::cerr << "ilbm: warning: " << out << ": " << KindName(outKind)
+                      << " has no alpha channel; alpha is dropped\n";
+        }
+        if (outKind != FileKind::Png) return MakePnmWriter(stream, outKind, shape, out);
+        return MakePngWriter(stream, shape, out, NotesOfPage(input, page == 0 ? 1 : page));
+    };
+}
+
 }  // namespace
 
-void ConvertIlbmToImage(const FilterModule& module, IlbmInput& input, const std::string& out,
-                        FileKind outKind, uint32_t page, bool keepExisting) {
+void LoadPageInto(const FilterModule& module, IlbmInput& input, uint32_t page,
+                  const PageWriterMaker& makeWriter) {
     const PageInfo info = input.Describe(module, page);
     RequireDescribed(input, info, page);
     RequireConvertible(input.Name(), page, info.fields);
     LoadSession session;
     session.in = input.Name();
-    session.out = out == STANDARD_STREAM ? "standard output" : out;
-    session.outKind = outKind;
-    if (outKind == FileKind::Png) session.notes = NotesOfPage(input, info.fields.pageNumber);
+    session.makeWriter = makeWriter;
+    DeliverPage(module, input, session, info.fields);
+}
+
+void ConvertIlbmToImage(const FilterModule& module, IlbmInput& input, const std::string& out,
+                        FileKind outKind, uint32_t page, bool keepExisting) {
+    const std::string shownOut = out == STANDARD_STREAM ? "standard output" : out;
     if (out == STANDARD_STREAM) {
         // Rows go out as they arrive; a failure part way leaves what was written.
-        session.stream = stdout;
-        DeliverPage(module, input, session, info.fields);
+        LoadPageInto(module, input, page, ImageWriterMaker(outKind, stdout, shownOut, input, page));
         if (std::fflush(stdout) != 0) throw Failure("standard output: cannot write");
         return;
     }
     OutputFile file(out, OutputFile::Mode::WithStream,
                     keepExisting ? OutputFile::Existing::NoReplace : OutputFile::Existing::Replace);
-    session.stream = file.Stream();
-    DeliverPage(module, input, session, info.fields);
+    LoadPageInto(module, input, page, ImageWriterMaker(outKind, file.Stream(), shownOut, input, page));
     try {
         file.Commit();
     } catch (const TargetAppeared&) {

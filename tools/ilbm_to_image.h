@@ -2,14 +2,26 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "tools/file_kind.h"
 #include "tools/filter_module.h"
+#include "tools/image_writer.h"
 
 namespace tool {
 
 class IlbmInput;
+
+// The writer a page's rows go to, made once the load has told the page's shape.
+using PageWriterMaker = std::function<std::unique_ptr<ImageWriter>(const ImageShape& shape)>;
+
+// Page page of input, loaded with fltLoad and handed row by row, in the layout of
+// ShapeForPage, to the writer makeWriter makes; Finish is called after the last row.
+// Throws Failure, in words.
+void LoadPageInto(const FilterModule& module, IlbmInput& input, uint32_t page,
+                  const PageWriterMaker& makeWriter);
 
 // out "-" is standard output; keepExisting refuses an existing out. Throws Failure, in
 // words; a file out is then left as it was.

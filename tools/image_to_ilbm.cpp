@@ -9,13 +9,16 @@
 
 #include "frame/protocol/format_info.h"
 #include "frame/protocol/result_codes.h"
+#include "tools/album_bytes.h"
 #include "tools/edit_check.h"
+#include "tools/file_lock.h"
 #include "tools/guarded_edit.h"
 #include "tools/image_reader.h"
 #include "tools/interruption.h"
 #include "tools/output_file.h"
 #include "tools/page_info.h"
 #include "tools/page_source.h"
+#include "tools/picture.h"
 #include "tools/progress.h"
 #include "tools/result_text.h"
 #include "tools/row_packing.h"
@@ -170,15 +173,14 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-// The picture in `in`, saved by plan into fileName: the module's answer, or
-// ROWS_UNAVAILABLE when it did not take every row.
-int32_t SavePicture(const FilterModule& module, const std::string& in, FileKind inKind,
-                    const SavePlan& plan, const std::string& fileName,
-                    const PagePlacement& placement) {
-    const std::unique_ptr<ImageReader> reader = OpenImageReader(in, inKind);
+// The picture saved by plan into fileName: the module's answer, or ROWS_UNAVAILABLE
+// when it did not take every row.
+int32_t SavePicture(const FilterModule& module, const Picture& picture, const SavePlan& plan,
+                    const std::string& fileName, const PagePlacement& placement) {
+    const std::unique_ptr<ImageReader> reader = picture.Open();
     const ImageShape& shape = reader->Shape();
-    PageSource source(*reader, plan, in);
-    Progress progress("converting " + in, shape.width, shape.height);
+    PageSource source(*reader, plan, picture.Name());
+    Progress progress("converting " + picture.Name(), shape.width, shape.height);
     SaveSession session;
     session.plan = &plan;
     session.source = &source;
@@ -188,41 +190,49 @@ int32_t SavePicture(const FilterModule& module, const std::string& in, FileKind 
     return saved == RESULT_OK && source.RowsDone() != shape.height ? ROWS_UNAVAILABLE : saved;
 }
 
-// SavePicture into a file of the tool's own; throws Failure, naming out.
-void SaveInto(const FilterModule& module, const std::string& in, FileKind inKind,
-              const SavePlan& plan, const std::string& fileName, const PagePlacement& placement,
-              const std::string& out) {
-    const KernelErrorWatch watch;
-    const int32_t result = SavePicture(module, in, inKind, plan, fileName, placement);
-    if (result == ROWS_UNAVAILABLE) throw Failure(in + ": not every row was saved");
-    if (result != RESULT_OK) RefuseSave(result, out, placement.multiPage, watch);
-}
-
 uint64_t FileBytes(const std::string& path) {
     struct stat facts {};
     return stat(path.c_str(), &facts) == 0 ? static_cast<uint64_t>(facts.st_size) : UINT64_MAX;
 }
 
-// The plan of the smaller file. A picture given a colour map of its own colours is, when
-// small, also saved the plain way, since its colour map can cost more than its planes save.
-SavePlan SmallestPlan(const FilterModule& module, const std::string& in, FileKind inKind,
-                      std::optional<int> depth) {
-    const std::unique_ptr<ImageReader> reader = OpenImageReader(in, inKind);
+}  // namespace
+
+void SavePictureInto(const FilterModule& module, const Picture& picture, const SavePlan& plan,
+                     const std::string& fileName, const PagePlacement& placement,
+                     const std::string& out) {
+    const KernelErrorWatch watch;
+    const int32_t result = SavePicture(module, picture, plan, fileName, placement);
+    if (result == ROWS_UNAVAILABLE) throw Failure(picture.Name() + ": not every row was saved");
+    if (result != RESULT_OK) RefuseSave(result, out, placement.multiPage, watch);
+}
+
+SavePlan PlanPage(const FilterModule& module, const Picture& picture, std::optional<int> depth) {
+    const std::unique_ptr<ImageReader> reader = picture.Open();
     const ImageShape shape = reader->Shape();
-    WarnAboutLosses(*reader, in);
-    SavePlan plan = PlanSave(
-        shape, depth, [&](size_t limit) { return CensusOf(in, inKind, limit); }, in);
+    WarnAboutLosses(*reader, picture.Name());
+    // A page of an ILBM file keeps its colour map, or takes 24 planes (8 for grey).
+    if (picture.IsIlbmPage() && !depth && shape.kind != PixelKind::Indexed) {
+        return *PlainPlan(shape, depth);
+    }
+    const Census census = [&](size_t limit) {
+        const std::unique_ptr<ImageReader> again = picture.Open();
+        return CensusOf(*again, limit);
+    };
+    SavePlan plan = PlanSave(shape, depth, census, picture.Name());
     const std::optional<SavePlan> plain = PlainPlan(shape, depth);
     if (plan.route != PixelRoute::Lookup || !plain ||
         uint64_t{shape.width} * shape.height > LARGEST_PIXELS_TRIED_TWICE) {
         return plan;
     }
+    // A colour map of the picture's own colours can cost more than its planes save.
     const TempFile mapped(".iff");
     const TempFile unmapped(".iff");
-    SaveInto(module, in, inKind, plan, mapped.Path(), PagePlacement{}, in);
-    SaveInto(module, in, inKind, *plain, unmapped.Path(), PagePlacement{}, in);
+    SavePictureInto(module, picture, plan, mapped.Path(), PagePlacement{}, picture.Name());
+    SavePictureInto(module, picture, *plain, unmapped.Path(), PagePlacement{}, picture.Name());
     return FileBytes(unmapped.Path()) < FileBytes(mapped.Path()) ? *plain : plan;
 }
+
+namespace {
 
 std::string PagesText(int32_t count) {
     return std::to_string(count) + (count == 1 ? " page" : " pages");
@@ -256,34 +266,64 @@ std::optional<int32_t> PageCountOf(const FilterModule& module, const std::string
     return info.fields.pageCount;
 }
 
-void ConvertOnce(const FilterModule& module, const std::string& in, FileKind inKind,
-                 const std::string& out, const SavePlan& plan, const PagePlacement& placement,
-                 bool keepExisting) {
+// Whether out is a single-image ILBM file as the module reads it. Only a regular file is
+// opened: a FIFO would wait for a writer (and is refused as no file to edit).
+bool IsSingleImage(const FilterModule& module, const std::string& out) {
+    struct stat facts {};
+    if (stat(out.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) return false;
+    const PageInfo info = ReadPageInfo(module, out, 1);
+    return info.result == RESULT_OK && info.fields.format == FORMAT_ILBM;
+}
+
+// The page added to an existing multi-page file in place, all or nothing.
+void EditAlbum(const FilterModule& module, const Picture& picture, const std::string& out,
+               const SavePlan& plan, const PagePlacement& placement) {
+    const KernelErrorWatch watch;
+    std::optional<std::string> refusal;
+    const int32_t result =
+        RunGuardedEdit(out, EditOf(placement), placement.pageNumber, [&](const std::string& real) {
+            refusal = RefusalToEdit(real, out);
+            if (const std::optional<int32_t> count = PageCountOf(module, real); count && !refusal) {
+                refusal = MisplacedPage(out, *count, placement);
+            }
+            if (refusal) return EDIT_REFUSED;
+            return SavePicture(module, picture, plan, real, placement);
+        });
+    if (refusal) throw Failure(*refusal);
+    if (result == ROWS_UNAVAILABLE) throw Failure(picture.Name() + ": not every row was saved");
+    if (result != RESULT_OK) RefuseSave(result, out, true, watch);
+}
+
+// A single-image file becomes page 1 of a new multi-page file, byte for byte, and the
+// page is added to that; the new file replaces it under its exclusive lock.
+void TurnIntoAlbum(const FilterModule& module, const Picture& picture, const std::string& out,
+                   const SavePlan& plan, const PagePlacement& placement) {
+    const FileLock lock(out, FileLock::Purpose::Edit);
+    const std::string& real = lock.RealPath();
+    if (const auto refusal = RefusalToEdit(real, out)) throw Failure(*refusal);
+    if (!IsSingleImage(module, real)) throw TargetAppeared(out + " changed meanwhile");
+    if (const auto refusal = MisplacedPage(out, 1, placement)) throw Failure(*refusal);
+    OutputFile album(real, OutputFile::Mode::WithStream, OutputFile::Existing::ReplaceLocked);
+    WriteAlbumOfOnePage(lock.Fd(), album.Stream(), out);
+    album.CloseStream();
+    SavePictureInto(module, picture, plan, album.TempPath(), placement, out);
+    album.Commit();
+}
+
+void ConvertOnce(const FilterModule& module, const Picture& picture, const std::string& out,
+                 const SavePlan& plan, const PagePlacement& placement, bool keepExisting) {
     if (out == STANDARD_OUTPUT) {
         // The module writes files by name; the finished file goes to standard output.
         const TempFile file(".iff");
-        SaveInto(module, in, inKind, plan, file.Path(), placement, out);
+        SavePictureInto(module, picture, plan, file.Path(), placement, out);
         CopyFileToStream(file.Path(), stdout, "standard output");
         return;
     }
     // An existing multi-page file is edited in place, all or nothing; anything new is made
     // under a temporary name. A new multi-page file never replaces one made meanwhile.
     if (placement.multiPage && Exists(out)) {
-        const KernelErrorWatch watch;
-        std::optional<std::string> refusal;
-        const int32_t result =
-            RunGuardedEdit(out, EditOf(placement), placement.pageNumber, [&](const std::string& real) {
-                refusal = RefusalToEdit(real, out);
-                if (const std::optional<int32_t> count = PageCountOf(module, real); count && !refusal) {
-                    refusal = MisplacedPage(out, *count, placement);
-                }
-                if (refusal) return EDIT_REFUSED;
-                return SavePicture(module, in, inKind, plan, real, placement);
-            });
-        if (refusal) throw Failure(*refusal);
-        if (result == ROWS_UNAVAILABLE) throw Failure(in + ": not every row was saved");
-        if (result != RESULT_OK) RefuseSave(result, out, true, watch);
-        return;
+        if (IsSingleImage(module, out)) return TurnIntoAlbum(module, picture, out, plan, placement);
+        return EditAlbum(module, picture, out, plan, placement);
     }
     if (const auto refusal = MisplacedPage(out, 0, placement)) throw Failure(*refusal);
     OutputFile file(out,
@@ -291,7 +331,7 @@ void ConvertOnce(const FilterModule& module, const std::string& in, FileKind inK
                                         : OutputFile::Mode::EmptyFile,
                     placement.multiPage || keepExisting ? OutputFile::Existing::NoReplace
                                                         : OutputFile::Existing::Replace);
-    SaveInto(module, in, inKind, plan, file.TempPath(), placement, out);
+    SavePictureInto(module, picture, plan, file.TempPath(), placement, out);
     try {
         file.Commit();
     } catch (const TargetAppeared&) {
@@ -302,15 +342,15 @@ void ConvertOnce(const FilterModule& module, const std::string& in, FileKind inK
 
 }  // namespace
 
-void ConvertImageToIlbm(const FilterModule& module, const std::string& in, FileKind inKind,
-                        const std::string& out, std::optional<int> depth,
-                        const PagePlacement& placement, bool keepExisting) {
-    const SavePlan plan = SmallestPlan(module, in, inKind, depth);
+void ConvertPictureToIlbm(const FilterModule& module, const Picture& picture,
+                          const std::string& out, std::optional<int> depth,
+                          const PagePlacement& placement, bool keepExisting) {
+    const SavePlan plan = PlanPage(module, picture, depth);
     // A multi-page file that another command created meanwhile is edited instead.
     constexpr int ATTEMPTS = 3;
     for (int attempt = 1;; ++attempt) {
         try {
-            ConvertOnce(module, in, inKind, out, plan, placement, keepExisting);
+            ConvertOnce(module, picture, out, plan, placement, keepExisting);
             return;
         } catch (const TargetAppeared&) {
             if (attempt == ATTEMPTS) throw Failure(out + ": another command keeps replacing it");

@@ -24,6 +24,9 @@ constexpr Command COMMANDS[] = {
     {"pages", tool::RunPages},
     {"convert", tool::RunConvert},
     {"delete", tool::RunDelete},
+    {"join", tool::RunJoin},
+    {"split", tool::RunSplit},
+    {"move", tool::RunMove},
     {"salvage", tool::RunSalvage},
 };
 

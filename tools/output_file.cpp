@@ -38,6 +38,15 @@ mode_t OrdinaryMode() {
     return 0666 & ~mask;
 }
 
+// A file that replaces a locked one keeps its permissions: it is the same file, edited.
+mode_t ModeFor(const std::string& finalPath, OutputFile::Existing existing) {
+    struct stat facts {};
+    if (existing == OutputFile::Existing::ReplaceLocked && stat(finalPath.c_str(), &facts) == 0) {
+        return facts.st_mode & 07777;
+    }
+    return OrdinaryMode();
+}
+
 // Without replacing: the kernel's exclusive rename where the file system has it, else a
 // hard link, which fails alike when the name is taken.
 bool RenameNoReplace(const std::string& from, const std::string& to) {
@@ -126,12 +135,16 @@ void OutputFile::CloseStream() {
 
 void OutputFile::Commit() {
     CloseStream();
-    if (chmod(tempPath_.c_str(), OrdinaryMode()) != 0 || !SyncFile(tempPath_)) {
+    if (chmod(tempPath_.c_str(), ModeFor(finalPath_, existing_)) != 0 || !SyncFile(tempPath_)) {
         throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
     }
     if (existing_ == Existing::NoReplace) {
         if (!RenameNoReplace(tempPath_, finalPath_)) {
             if (errno == EEXIST) throw TargetAppeared(finalPath_ + " appeared meanwhile");
+            throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
+        }
+    } else if (existing_ == Existing::ReplaceLocked) {
+        if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
             throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
         }
     } else {

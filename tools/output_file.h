@@ -27,7 +27,9 @@ public:
     // and the module creates the file in it by name; no one can plant a link there.
     enum class Mode { WithStream, EmptyFile, InPrivateFolder };
     // Replace: an existing file under the final name is replaced. NoReplace: it is not.
-    enum class Existing { Replace, NoReplace };
+    // ReplaceLocked: it is replaced, keeping its permissions, and the caller holds its
+    // exclusive lock (FileLock).
+    enum class Existing { Replace, NoReplace, ReplaceLocked };
 
     OutputFile(const std::string& finalPath, Mode mode, Existing existing = Existing::Replace);
     ~OutputFile();  // removes the temporary file (and folder) unless committed

@@ -71,15 +71,14 @@ void PageSource::TrueColors() {
     }
 }
 
-std::optional<ColourCensus> CensusOf(const std::string& path, FileKind kind, size_t limit) {
-    const std::unique_ptr<ImageReader> reader = OpenImageReader(path, kind);
-    const ImageShape& shape = reader->Shape();
+std::optional<ColourCensus> CensusOf(ImageReader& reader, size_t limit) {
+    const ImageShape& shape = reader.Shape();
     std::vector<uint8_t> row(RowBytes(shape));
     KeyIndex keys;
     std::vector<uint64_t> counts(limit, 0);
     std::vector<uint64_t> neighbours(limit * limit, 0);
     for (uint32_t y = 0; y < shape.height; ++y) {
-        reader->ReadRow(row.data());
+        reader.ReadRow(row.data());
         size_t left = limit;
         for (uint32_t x = 0; x < shape.width; ++x) {
             const uint32_t key = PixelKey(shape, row.data(), x);

@@ -38,8 +38,8 @@ private:
     uint32_t rowsDone_ = 0;
 };
 
-// The distinct pixel keys of the picture in path and how they meet, or nothing when
-// there are more than limit (at most 256). Reads the whole picture once.
-std::optional<ColourCensus> CensusOf(const std::string& path, FileKind kind, size_t limit);
+// The distinct pixel keys of the picture reader reads (from its first row) and how they
+// meet, or nothing when there are more than limit (at most 256). Reads every row.
+std::optional<ColourCensus> CensusOf(ImageReader& reader, size_t limit);
 
 }  // namespace tool

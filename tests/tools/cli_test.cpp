@@ -27,9 +27,12 @@ const CommandOptions COMMAND_OPTIONS[] = {
     {"pages", {"--json", "--strict"}},
     {"convert",
      {"--page", "--depth", "--multi-page", "--insert", "--replace", "--from", "--to",
-      "--no-clobber", "--strict"}},
+      "--no-clobber", "--strict", "--all-pages", "-o"}},
     {"delete", {}},
     {"salvage", {}},
+    {"join", {"--no-clobber", "--strict"}},
+    {"split", {"--to", "--strict"}},
+    {"move", {}},
 };
 
 TEST(IlbmHelp, MainHelpNamesEveryCommandTheModuleSearchAndTheExitCodes) {
@@ -80,7 +83,11 @@ TEST(IlbmUsage, BadCommandLinesExitWith2AndSayWhy) {
         {{"convert", "a.png"}, "missing IN and OUT"},
         {{"convert", "a.png", "b.gif"}, "cannot tell the kind of b.gif"},
         {{"convert", "a.png", "b.ppm"}, "one side must be ILBM"},
-        {{"convert", "a.iff", "b.lbm"}, "one side must be ILBM"},
+        {{"convert", "a.iff", "b.lbm", "--all-pages"}, "--all-pages and -o FOLDER go together"},
+        {{"convert", "a.iff", "--all-pages", "-o", "d"}, "give --to KIND for the pages' files"},
+        {{"split", "a.iff"}, "missing ALBUM and DIR"},
+        {{"move", "a.iff", "1", "x"}, "TO must be a whole number from 1"},
+        {{"join", "a.iff", "-"}, "join reads files, not standard input"},
         {{"convert", "a.iff", "b.png", "--depth", "8"},
          "--depth does not apply to a conversion from ILBM"},
         {{"convert", "a.iff", "b.png", "--multi-page"}, "--multi-page does not apply"},
@@ -128,6 +135,7 @@ TEST(IlbmFailures, ExitWith1AndGiveTheResultCodeInWords) {
     ASSERT_EQ(RunIlbm({"convert", png, single}).exitCode, 0);
     ASSERT_EQ(RunIlbm({"convert", png, cat, "--multi-page"}).exitCode, 0);
     const std::string notPng = dir.Write("text.png", Bytes(Text("not a picture")));
+    const std::string notIlbm = dir.Write("text.iff", Bytes(Text("not a picture")));
     const std::vector<uint32_t> cmap = {0, 0xffffff};
     const std::string empty = dir.Write("empty.iff", SimplePage(Bmhd{0, 0, 1, 0, 0}, {}, &cmap));
     const FailureCase cases[] = {
@@ -146,7 +154,7 @@ TEST(IlbmFailures, ExitWith1AndGiveTheResultCodeInWords) {
         {{"convert", empty, dir.File("a.png")}, "is 0 x 0 pixels: only pages of 1 to 65535"},
         {{"convert", dir.File("missing.png"), dir.File("b.iff")}, "cannot open the file"},
         {{"convert", notPng, dir.File("b.iff")}, "cannot read the PNG"},
-        {{"convert", png, single, "--multi-page"},
+        {{"convert", png, notIlbm, "--multi-page"},
          "cannot add a page: not a multi-page ILBM file (CAT)"},
         {{"convert", SamplePath("rgb24-10x10-byterun1.iff"), dir.File("colour.pgm")},
          "PGM holds grey images only"},

@@ -3,9 +3,7 @@
 // next command the file holds either all the old pages or all the new ones, byte for
 // byte, and no stray file remains.
 //
-// The stops come from a library preloaded into ilbm (stopper/write_stopper.cpp). Under
-// AddressSanitizer the preloaded library cannot come before the sanitizer's runtime, so
-// its link order check is turned off for those runs.
+// The stops come from a library preloaded into ilbm (StoppedAt).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -63,15 +61,6 @@ struct SignalCase {
 };
 
 const SignalCase SIGNALS[] = {{SIGKILL, 14}, {SIGINT, 7}, {SIGTERM, 7}, {SIGHUP, 7}};
-
-std::vector<long> SpreadPoints(long changes, int points) {
-    std::vector<long> spread;
-    for (int k = 0; k < points; ++k) spread.push_back(1 + k * (changes - 1) / std::max(points - 1, 1));
-    for (long last = std::max(1L, changes - 2); last <= changes; ++last) spread.push_back(last);
-    std::sort(spread.begin(), spread.end());
-    spread.erase(std::unique(spread.begin(), spread.end()), spread.end());
-    return spread;
-}
 
 class InterruptedEdit : public testing::Test {
 protected:
@@ -180,13 +169,7 @@ protected:
     }
 
     static RunOptions Stopped(long call, int signal, const std::string& countFile = {}) {
-        RunOptions options;
-        options.setVariables = {"LD_PRELOAD=" ILBM_WRITE_STOPPER,
-                                "ILBM_STOP_AT_CALL=" + std::to_string(call),
-                                "ILBM_STOP_SIGNAL=" + std::to_string(signal),
-                                "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
-        if (!countFile.empty()) options.setVariables.push_back("ILBM_STOP_COUNT_FILE=" + countFile);
-        return options;
+        return StoppedAt(call, signal, countFile);
     }
 
     TempDir dir_;

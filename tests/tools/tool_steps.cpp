@@ -2,7 +2,11 @@
 
 #include "tests/tools/tool_steps.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+
+#include "tests/support/temp_dir.h"
 
 namespace test {
 
@@ -28,6 +32,33 @@ long InfoField(const std::string& path, const std::string& field, int page) {
     const size_t at = run.out.find(key);
     if (run.exitCode != 0 || at == std::string::npos) return -1;
     return std::strtol(run.out.c_str() + at + key.size(), nullptr, 10);
+}
+
+RunOptions StoppedAt(long call, int signal, const std::string& countFile) {
+    RunOptions options;
+    options.setVariables = {"LD_PRELOAD=" ILBM_WRITE_STOPPER,
+                            "ILBM_STOP_AT_CALL=" + std::to_string(call),
+                            "ILBM_STOP_SIGNAL=" + std::to_string(signal),
+                            "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+    if (!countFile.empty()) options.setVariables.push_back("ILBM_STOP_COUNT_FILE=" + countFile);
+    return options;
+}
+
+long CountFileChanges(const std::vector<std::string>& args, const std::string& countFile) {
+    const ProgramRun run = RunIlbm(args, StoppedAt(0, 0, countFile));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<uint8_t> text = ReadWholeFile(countFile);
+    std::remove(countFile.c_str());
+    return std::strtol(std::string(text.begin(), text.end()).c_str(), nullptr, 10);
+}
+
+std::vector<long> SpreadPoints(long changes, int points) {
+    std::vector<long> spread;
+    for (int k = 0; k < points; ++k) spread.push_back(1 + k * (changes - 1) / std::max(points - 1, 1));
+    for (long last = std::max(1L, changes - 2); last <= changes; ++last) spread.push_back(last);
+    std::sort(spread.begin(), spread.end());
+    spread.erase(std::unique(spread.begin(), spread.end()), spread.end());
+    return spread;
 }
 
 }  // namespace test
