@@ -130,6 +130,7 @@ TEST(IlbmInfo, PrintsEveryFieldInWords) {
 
 // What the page's own chunks add: display modes, masking, aspect, page size, text.
 TEST(IlbmInfo, AddsWhatThePagesChunksSay) {
+    SKIP_WITHOUT_SAMPLES();
     struct FactsCase {
         const char* file;
         std::vector<std::string> lines;
