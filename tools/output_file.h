@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,10 +39,12 @@ public:
 
     const std::string& TempPath() const { return tempPath_; }
     std::FILE* Stream() const { return stream_; }
-    // Flushes and closes the stream; throws Failure when the data did not all reach the file.
-    void CloseStream();
+    // Flushes and closes the stream; throws Failure when the data did not all reach the file
+    // (or, with sync, the disk).
+    void CloseStream(bool sync = true);
     // Gives the file the ordinary mode, puts it on the disk and under its final name;
-    // throws Failure, or TargetAppeared.
+    // throws Failure, or TargetAppeared. While a BatchCommit lives, the file is handed to
+    // it instead, still under its temporary name.
     void Commit();
 
 private:
@@ -58,6 +61,38 @@ private:
     std::unique_ptr<char[]> buffer_;  // the stream's, left unfilled: writers may bypass it
     std::FILE* stream_ = nullptr;
     bool committed_ = false;
+};
+
+// The outputs of a batch of conversions, made durable together: each committed output
+// waits under its temporary name (removed by a signal, like any temporary) until Finish,
+// or until `round` wait (each holds a descriptor), when their file systems are synced
+// once, the files renamed into place and their folders synced once. While one lives, every OutputFile::Commit hands its file over
+// (from any thread), unless the file sits in a private folder.
+class BatchCommit {
+public:
+    explicit BatchCommit(size_t round);
+    ~BatchCommit();  // removes the files never put in place
+    BatchCommit(const BatchCommit&) = delete;
+    BatchCommit& operator=(const BatchCommit&) = delete;
+
+    struct Pending {
+        std::string tempPath;
+        std::string finalPath;
+        OutputFile::Existing existing;
+        std::unique_ptr<TemporaryHold> hold;  // the temporary name stays in use
+    };
+    void Take(Pending pending);
+    // Puts every file handed over in place; answers what failed, in words, one per file.
+    std::vector<std::string> Finish();
+
+private:
+    std::vector<std::string> CommitRound();
+    std::vector<std::string> PutAllInPlace(const std::vector<std::string>& unsynced);
+
+    size_t round_;  // files waiting at once
+    std::mutex mutex_;
+    std::vector<Pending> pending_;
+    std::vector<std::string> failures_;  // of the rounds committed before Finish
 };
 
 }  // namespace tool

@@ -27,7 +27,7 @@ const CommandOptions COMMAND_OPTIONS[] = {
     {"pages", {"--json", "--strict"}},
     {"convert",
      {"--page", "--depth", "--multi-page", "--insert", "--replace", "--from", "--to",
-      "--no-clobber", "--strict", "--all-pages", "-o"}},
+      "--no-clobber", "--strict", "--all-pages", "-o", "-j"}},
     {"delete", {}},
     {"salvage", {}},
     {"join", {"--no-clobber", "--strict"}},
