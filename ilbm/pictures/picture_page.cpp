@@ -125,6 +125,7 @@ void FillPictureFields(PictureReadState& state, FormatInfo* info) {
 int32_t ReadPicturePage(int32_t handle, FormatInfo* info, int64_t start, uint32_t type) {
     PictureReadState& state = PictureState(*info);
     ResetPictureState(state);
+    if (type == ID_DEEP) return ReadDeepPage(handle, info, start);
     int32_t result = ReadPageHeaderWith(handle, info, start, type == ID_ACBM ? ID_ABIT : ID_BODY);
     if (result != RESULT_OK) return result;
     state.ilbm.amigaDisplay = 1;

@@ -136,6 +136,8 @@ int32_t PicturesReadRow(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint
             return ReadChunkyRow(handle, info, hostRow, encodedRow);
         case LAYOUT_RUN_COUNTED:
             return ReadRunCountedRow(handle, info, hostRow);
+        case LAYOUT_DEEP:
+            return ReadDeepRow(handle, info, hostRow, encodedRow);
         case LAYOUT_VERTICAL:
             CopyPlaneRows(*info, state, y, encodedRow);
             break;

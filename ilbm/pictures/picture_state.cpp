@@ -21,6 +21,8 @@ void ResetPictureState(PictureReadState& state) {
     state.runColor = 0;
     state.pchgLine = 0;
     state.pchgPosition = 0;
+    state.deepPixelBytes = 0;
+    for (int32_t& at : state.deepElementAt) at = DEEP_NO_ELEMENT;
 }
 
 void ReleasePictureState(PictureReadState& state) {

@@ -15,6 +15,7 @@ enum PictureLayout : int32_t {
     LAYOUT_VERTICAL = 2,  // ILBM compression 2: a VDAT chunk per plane, by columns
     LAYOUT_RUN_COUNTED = 3,  // RGBN and RGB8: run-counted 12- or 24-bit pixels
     LAYOUT_CONTIGUOUS = 4,  // ACBM: ABIT, every row of plane 0, then of plane 1, ...
+    LAYOUT_DEEP = 5,        // DEEP: chunky pixels of 8-bit elements, stored or ByteRun1
 };
 
 // What the rows become.
@@ -58,7 +59,13 @@ struct PictureReadState {
     uint32_t runColor;    // its colour (blue, green, red)
     int32_t pchgLine;     // next line whose PCHG changes apply
     uint32_t pchgPosition;  // next byte of the PCHG changes
+    // A DEEP pixel: its bytes, and the byte of each of red, green, blue and
+    // alpha in it (DEEP_NO_ELEMENT for an absent alpha).
+    int32_t deepPixelBytes;
+    int32_t deepElementAt[4];
 };
+
+inline constexpr int32_t DEEP_NO_ELEMENT = -1;
 
 inline PictureReadState& PictureState(const FormatInfo& info) {
     return *static_cast<PictureReadState*>(info.handlerState);
@@ -96,6 +103,10 @@ void CopyPlaneRows(const FormatInfo& info, const PictureReadState& state, int32_
 int32_t ReadContiguousRow(int32_t handle, const FormatInfo& info, const PictureReadState& state,
                           int32_t y, uint8_t* encodedRow);
 int32_t ReadRunCountedRow(int32_t handle, FormatInfo* info, uint8_t* hostRow);
+
+// --- FORM DEEP (deep_page.cpp): the page header, and each row's pixels.
+int32_t ReadDeepPage(int32_t handle, FormatInfo* info, int64_t start);
+int32_t ReadDeepRow(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint8_t* encodedRow);
 
 // --- Colours per line (line_colors.cpp): sets state.colors for line y.
 int32_t LoadLineColors(int32_t handle, PictureReadState& state);

@@ -16,10 +16,12 @@ inline constexpr uint32_t ID_PBM = ChunkId("PBM ");
 inline constexpr uint32_t ID_ACBM = ChunkId("ACBM");
 inline constexpr uint32_t ID_RGBN = ChunkId("RGBN");
 inline constexpr uint32_t ID_RGB8 = ChunkId("RGB8");
+// TVPaint's chunky true colour: a DGBL and a DPEL in place of the BMHD.
+inline constexpr uint32_t ID_DEEP = ChunkId("DEEP");
 
 constexpr bool IsPictureForm(uint32_t type) {
     return type == ID_ILBM || type == ID_PBM || type == ID_ACBM || type == ID_RGBN ||
-           type == ID_RGB8;
+           type == ID_RGB8 || type == ID_DEEP;
 }
 inline constexpr uint32_t ID_BMHD = ChunkId("BMHD");
 inline constexpr uint32_t ID_CMAP = ChunkId("CMAP");

@@ -60,6 +60,19 @@ Bytes PchgHeader(uint16_t flags, uint16_t start, uint16_t lines, uint16_t compre
     return Words({compression, flags, start, lines, lines, 0, 255, 0, 0, 0});
 }
 
+// FORM DEEP's chunks: the display size and compression, then each element's
+// type (1 red, 2 green, 3 blue, 4 alpha) and bits.
+Bytes Dgbl(uint16_t width, uint16_t height, uint16_t compression) {
+    return Chunk("DGBL", Concat({Words({width, height, compression}), Bytes{1, 1}}));
+}
+
+Bytes Dpel(std::initializer_list<uint16_t> typesAndBits) {
+    return Chunk("DPEL", Concat({Bytes{0, 0, 0, uint8_t(typesAndBits.size() / 2)},
+                                 Words(typesAndBits)}));
+}
+
+const Bytes RGB_ELEMENTS = Dpel({1, 8, 2, 8, 3, 8});
+
 struct PictureCase {
     const char* name;
     Bytes file;
@@ -215,6 +228,52 @@ std::vector<PictureCase> Cases() {
         {"Rgb8BodyEndsInARow",
          Page("RGB8", {BmhdChunk(Shape(4, 1, 25, 4)), Chunk("BODY", Bytes{0x10, 0x20, 0x30, 2})}),
          RESULT_OK, RESULT_NOT_THIS_FORMAT, 24, {}},
+        // FORM DEEP: chunky pixels of the DPEL's elements, stored or ByteRun1 per row.
+        {"DeepStoredRgb",
+         Page("DEEP", {Dgbl(2, 2, 0), RGB_ELEMENTS,
+                       Chunk("DBOD", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})}),
+         RESULT_OK, RESULT_OK, 24,
+         Concat({Bgr({0x010203, 0x040506}), Bytes{0, 0}, Bgr({0x070809, 0x0A0B0C}), Bytes{0, 0}})},
+        {"DeepElementsInTheirOwnOrderWithAlpha",
+         Page("DEEP", {Dgbl(1, 1, 0), Dpel({4, 8, 3, 8, 2, 8, 1, 8}),
+                       Chunk("DBOD", Bytes{0x80, 0x10, 0x20, 0x30})}),
+         RESULT_OK, RESULT_OK, 32, Bytes{0x80, 0x10, 0x20, 0x30}},
+        {"DeepRunLengthRows",
+         Page("DEEP", {Dgbl(2, 1, 1), RGB_ELEMENTS, Chunk("DBOD", Bytes{0xFB, 0x55})}),
+         RESULT_OK, RESULT_OK, 24, Bytes{0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0, 0}},
+        {"DeepLocationGivesThePageSize",
+         Page("DEEP", {Dgbl(640, 480, 0), RGB_ELEMENTS, Chunk("DLOC", Words({1, 1, 5, 5})),
+                       Chunk("DBOD", Bytes{9, 8, 7})}),
+         RESULT_OK, RESULT_OK, 24, Bytes{7, 8, 9, 0}},
+        {"DeepStoredBodyCutShort",
+         Page("DEEP", {Dgbl(2, 2, 0), RGB_ELEMENTS, Chunk("DBOD", Bytes(11, 0))}),
+         RESULT_NOT_THIS_FORMAT, 0, 0, {}},
+        {"DeepRunLengthBodyEndsInARow",
+         Page("DEEP", {Dgbl(2, 2, 1), RGB_ELEMENTS, Chunk("DBOD", Bytes{0xFB, 0x55})}),
+         RESULT_OK, RESULT_NOT_THIS_FORMAT, 24, {}},
+        {"DeepWithoutElements", Page("DEEP", {Dgbl(1, 1, 0), Chunk("DBOD", Bytes{1, 2, 3})}),
+         RESULT_NOT_THIS_FORMAT, 0, 0, {}},
+        {"DeepWithoutBody", Page("DEEP", {Dgbl(1, 1, 0), RGB_ELEMENTS}),
+         RESULT_NOT_THIS_FORMAT, 0, 0, {}},
+        {"DeepGlobalsCutShort",
+         Page("DEEP", {Chunk("DGBL", Words({1, 1})), RGB_ELEMENTS, Chunk("DBOD", Bytes{1, 2, 3})}),
+         RESULT_NOT_THIS_FORMAT, 0, 0, {}},
+        {"DeepElementsBeyondTheirChunk",
+         Page("DEEP", {Dgbl(1, 1, 0), Chunk("DPEL", Concat({Bytes{0, 0, 0, 3}, Words({1, 8, 2, 8})})),
+                       Chunk("DBOD", Bytes{1, 2, 3})}),
+         RESULT_NOT_THIS_FORMAT, 0, 0, {}},
+        {"DeepOtherCompressionIsRefused",
+         Page("DEEP", {Dgbl(1, 1, 4), RGB_ELEMENTS, Chunk("DBOD", Bytes{1, 2, 3})}),
+         RESULT_UNSUPPORTED_VARIANT, 0, 0, {}},
+        {"DeepSixteenBitElementsAreRefused",
+         Page("DEEP", {Dgbl(1, 1, 0), Dpel({1, 16, 2, 16, 3, 16}), Chunk("DBOD", Bytes(6, 0))}),
+         RESULT_UNSUPPORTED_VARIANT, 0, 0, {}},
+        {"DeepWithoutBlueIsRefused",
+         Page("DEEP", {Dgbl(1, 1, 0), Dpel({1, 8, 2, 8, 2, 8}), Chunk("DBOD", Bytes{1, 2, 3})}),
+         RESULT_UNSUPPORTED_VARIANT, 0, 0, {}},
+        {"DeepTooLarge",
+         Page("DEEP", {Dgbl(64001, 1, 1), RGB_ELEMENTS, Chunk("DBOD", Bytes{0x81, 0})}),
+         RESULT_TOO_LARGE, 0, 0, {}},
         {"RgbnOfAnotherCompressionIsRefused",
          Page("RGBN", {BmhdChunk(Shape(2, 1, 13, 1)), Chunk("BODY", Words({0xF002}))}),
          RESULT_UNSUPPORTED_VARIANT, 0, 0, {}},
