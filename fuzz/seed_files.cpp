@@ -115,7 +115,38 @@ std::vector<std::pair<std::string, Bytes>> MultiPageFiles(const std::string& scr
     return files;
 }
 
+// FORM DEEP pages for the picture target: stored RGB, ByteRun1 rows of RGBA
+// elements in another order with a DLOC, and one in a CAT beside an ILBM page.
+Bytes DeepPage(uint16_t compression, const Bytes& elements, const Bytes& body, bool location) {
+    const Bytes globals = test::Concat({test::Be16(3), test::Be16(2), test::Be16(compression),
+                                        Bytes{1, 1}});
+    const Bytes place = test::Concat({test::Be16(3), test::Be16(2), test::Be16(0), test::Be16(0)});
+    if (!location) {
+        return test::Container("FORM", "DEEP", {test::Chunk("DGBL", globals),
+                                                test::Chunk("DPEL", elements),
+                                                test::Chunk("DBOD", body)});
+    }
+    return test::Container("FORM", "DEEP", {test::Chunk("DGBL", globals),
+                                            test::Chunk("DPEL", elements),
+                                            test::Chunk("DLOC", place), test::Chunk("DBOD", body)});
+}
+
+std::vector<std::pair<std::string, Bytes>> DeepFiles() {
+    const Bytes rgb{0, 0, 0, 3, 0, 1, 0, 8, 0, 2, 0, 8, 0, 3, 0, 8};
+    const Bytes argb{0, 0, 0, 4, 0, 4, 0, 8, 0, 1, 0, 8, 0, 2, 0, 8, 0, 3, 0, 8};
+    Bytes stored(18);
+    for (size_t i = 0; i < stored.size(); ++i) stored[i] = uint8_t(i * 29);
+    const Bytes runs{0xF5, 0x80, 0x03, 1, 2, 3, 4, 0xF9, 9};
+    const Bytes storedPage = DeepPage(0, rgb, stored, false);
+    return {
+        {"deep-rgb-stored", storedPage},
+        {"deep-argb-byterun1-dloc", DeepPage(1, argb, Bytes(runs.begin(), runs.end()), true)},
+        {"cat-deep-and-ilbm", CatOf({storedPage, Page(PAGES[1])})},
+    };
+}
+
 void WriteReadSeeds(const std::string& folder, const std::string& scratch) {
+    for (const auto& [name, bytes] : DeepFiles()) Save(folder, name + ".iff", bytes);
     for (const PageRecipe& page : PAGES) Save(folder, std::string(page.name) + ".iff", Page(page));
     for (const auto& [name, bytes] : MultiPageFiles(scratch)) Save(folder, name + ".iff", bytes);
     const std::string single = scratch + "/saved.iff";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ilbm_builder.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_program.h"
@@ -42,23 +43,58 @@ const FfmpegCase FFMPEG_CASES[] = {
     {"acbm-320x200-3planes.acbm", "rgb24"},
 };
 
+// The file converted to PNG by ffmpeg (expected) and by ilbm (actual).
+void ConvertByBoth(const TempDir& dir, const std::string& path, const char* pixelFormat,
+                   test::RgbPicture* expected, test::RgbPicture* actual) {
+    const ProgramRun peer =
+        RunProgram(FindProgram("ffmpeg"), {"-loglevel", "error", "-i", path, "-pix_fmt",
+                                           pixelFormat, dir.File("peer.png")});
+    ASSERT_EQ(peer.exitCode, 0) << peer.err;
+    const ProgramRun ours = RunIlbm({"convert", path, dir.File("ours.png")});
+    ASSERT_EQ(ours.exitCode, 0) << ours.err;
+    *expected = test::ReadPng(dir.File("peer.png"));
+    *actual = test::ReadPng(dir.File("ours.png"));
+}
+
 TEST(FfmpegAgreement, TheDisplaysReadingsGiveFfmpegsPixels) {
     SKIP_WITHOUT_SAMPLES();
     SKIP_WITHOUT_FFMPEG();
     for (const FfmpegCase& sample : FFMPEG_CASES) {
         SCOPED_TRACE(sample.file);
         TempDir dir;
-        const std::string path = SamplePath(sample.file);
-        const ProgramRun peer =
-            RunProgram(FindProgram("ffmpeg"), {"-loglevel", "error", "-i", path, "-pix_fmt",
-                                               sample.pixelFormat, dir.File("peer.png")});
-        ASSERT_EQ(peer.exitCode, 0) << peer.err;
-        const ProgramRun ours = RunIlbm({"convert", path, dir.File("ours.png")});
-        ASSERT_EQ(ours.exitCode, 0) << ours.err;
-        const test::RgbPicture expected = test::ReadPng(dir.File("peer.png"));
-        const test::RgbPicture actual = test::ReadPng(dir.File("ours.png"));
+        test::RgbPicture expected, actual;
+        ConvertByBoth(dir, SamplePath(sample.file), sample.pixelFormat, &expected, &actual);
+        if (testing::Test::HasFatalFailure()) return;
         EXPECT_TRUE(test::SamePixels(expected, actual));
         EXPECT_EQ(actual.alpha, expected.alpha);
+    }
+}
+
+// FORM DEEP, stored, of RGB and of RGBA elements: ffmpeg's pixels and alpha
+// (ffmpeg takes neither other orders nor run-length rows of three elements).
+// Of an alpha ffmpeg keeps 4 bits.
+TEST(FfmpegAgreement, DeepPagesGiveFfmpegsPixels) {
+    SKIP_WITHOUT_FFMPEG();
+    const test::Bytes rgb{0, 0, 0, 3, 0, 1, 0, 8, 0, 2, 0, 8, 0, 3, 0, 8};
+    const test::Bytes rgba{0, 0, 0, 4, 0, 1, 0, 8, 0, 2, 0, 8, 0, 3, 0, 8, 0, 4, 0, 8};
+    for (const auto& [elements, pixelFormat] : {std::pair{rgb, "rgb24"}, std::pair{rgba, "rgba"}}) {
+        SCOPED_TRACE(pixelFormat);
+        test::Bytes pixels(size_t(5 * 3) * (elements[3]));
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 37 + 11);
+        TempDir dir;
+        const std::string path = dir.Write(
+            "page.deep",
+            test::Container("FORM", "DEEP",
+                            {test::Chunk("DGBL", {0, 5, 0, 3, 0, 0, 1, 1}),
+                             test::Chunk("DPEL", elements), test::Chunk("DBOD", pixels)}));
+        test::RgbPicture expected, actual;
+        ConvertByBoth(dir, path, pixelFormat, &expected, &actual);
+        if (testing::Test::HasFatalFailure()) return;
+        EXPECT_TRUE(test::SamePixels(expected, actual));
+        // ffmpeg keeps only the alpha's top 4 bits (scaled by 17); the element has 8.
+        std::vector<uint8_t> topBits = actual.alpha;
+        for (uint8_t& alpha : topBits) alpha = uint8_t((alpha >> 4) * 17);
+        EXPECT_EQ(topBits, expected.alpha);
     }
 }
 
