@@ -1,4 +1,4 @@
-// The picture read side: every IFF picture FORM (ILBM, PBM, ACBM, RGBN, RGB8)
+// The picture read side: every IFF picture FORM (ILBM, PBM, ACBM, RGBN, RGB8, DEEP)
 // as the Amiga displays it, on top of the ILBM read side's steps. Its state
 // begins with the ILBM side's, so those steps take it as their own.
 #pragma once

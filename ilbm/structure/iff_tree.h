@@ -50,7 +50,7 @@ bool IsChunkId(const std::string& id);
 // The FORM ILBM pages in the order the module numbers them: the container itself
 // for a FORM ILBM file, the FORM ILBM members of a CAT.
 std::vector<const IffChunk*> IlbmPages(const IffStructure& structure);
-// The same with every picture FORM (IsPictureForm: ILBM, PBM, ACBM, RGBN, RGB8) a page,
+// The same with every picture FORM (IsPictureForm: ILBM, PBM, ACBM, RGBN, RGB8, DEEP) a page,
 // as the picture module numbers them.
 std::vector<const IffChunk*> PicturePages(const IffStructure& structure);
 // The first chunk of form with this id, or nullptr.

@@ -10,7 +10,7 @@
 // --- The FORM type and the chunks the module reads (some files spell them in
 // lower case).
 inline constexpr uint32_t ID_ILBM = ChunkId("ILBM");
-// The other picture FORMs with a BMHD that the picture module reads as pages:
+// The other picture FORMs that the picture module reads as pages, with a BMHD:
 // chunky (PBM), contiguous planes (ACBM), run-counted true colour (RGBN, RGB8).
 inline constexpr uint32_t ID_PBM = ChunkId("PBM ");
 inline constexpr uint32_t ID_ACBM = ChunkId("ACBM");
