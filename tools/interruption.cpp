@@ -84,6 +84,14 @@ void HoldSignalsUntilExit() {
     deferDepth = deferDepth + 1;
 }
 
+void EndHoldBeforeTheNextOutput() {
+    if (heldUntilExit != 0) {
+        heldUntilExit = 0;
+        deferDepth = deferDepth - 1;
+    }
+    ExitIfSignalled();
+}
+
 int PendingSignal() { return pendingSignal; }
 
 void ExitIfSignalled() {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <vector>
 
 #include "tools/edit_journal.h"
@@ -138,23 +139,42 @@ void OutputFile::Commit() {
     if (chmod(tempPath_.c_str(), ModeFor(finalPath_, existing_)) != 0 || !SyncFile(tempPath_)) {
         throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
     }
-    if (existing_ == Existing::NoReplace) {
-        if (!RenameNoReplace(tempPath_, finalPath_)) {
-            if (errno == EEXIST) throw TargetAppeared(finalPath_ + " appeared meanwhile");
-            throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
-        }
-    } else if (existing_ == Existing::ReplaceLocked) {
-        if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
-            throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
-        }
-    } else {
-        // An editor of the file it replaces finishes first; its journal goes with it.
-        const FileLock lock(finalPath_, FileLock::Purpose::Read);
-        if (std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
-            throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
-        }
-        if (lock.Fd() >= 0 && lock.RealPath() == finalPath_) unlink(JournalPath(finalPath_).c_str());
+    // An editor of the file it replaces finishes first; its journal goes with it. Waited
+    // for before the commit point, where a signal still ends the command.
+    std::unique_ptr<FileLock> replaced;
+    if (existing_ == Existing::Replace) {
+        replaced = std::make_unique<FileLock>(finalPath_, FileLock::Purpose::Read);
     }
+    bool renamed = false;
+    int error = 0;
+    {
+        // The commit point: once renamed, the new file stands and the command answers for it.
+        const DeferSignals deferred;
+        if (PendingSignal() == 0) {
+            renamed = PutInPlace();
+            error = errno;
+        }
+        if (renamed) HoldSignalsUntilExit();
+    }
+    if (!renamed) {
+        ExitIfSignalled();
+        if (existing_ == Existing::NoReplace && error == EEXIST) {
+            throw TargetAppeared(finalPath_ + " appeared meanwhile");
+        }
+        throw Failure(finalPath_ + ": cannot put the file in place: " + SystemWords(error));
+    }
+    if (replaced && replaced->Fd() >= 0 && replaced->RealPath() == finalPath_) {
+        unlink(JournalPath(finalPath_).c_str());
+    }
+    Committed();
+}
+
+bool OutputFile::PutInPlace() const {
+    if (existing_ == Existing::NoReplace) return RenameNoReplace(tempPath_, finalPath_);
+    return std::rename(tempPath_.c_str(), finalPath_.c_str()) == 0;
+}
+
+void OutputFile::Committed() {
     committed_ = true;
     ForgetTemporary(tempPath_);
     if (!privateFolder_.empty()) {
@@ -162,8 +182,12 @@ void OutputFile::Commit() {
         ForgetTemporary(privateFolder_);
     }
     hold_.reset();  // the file under its final name is not a temporary one
+    if (PendingSignal() != 0) {
+        std::cerr << "ilbm: " << finalPath_ << ": the signal came once the file was in place: it stands\n";
+    }
     if (!SyncFolderOf(finalPath_)) {
-        throw Failure(SystemFailure(finalPath_ + ": cannot sync its folder"));
+        std::cerr << "ilbm: " << finalPath_ << ": the file is in place, but a power cut could still undo it: "
+                  << SystemFailure("cannot sync its folder") << "\n";
     }
 }
 

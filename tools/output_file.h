@@ -40,11 +40,16 @@ public:
     std::FILE* Stream() const { return stream_; }
     // Flushes and closes the stream; throws Failure when the data did not all reach the file.
     void CloseStream();
-    // Gives the file the ordinary mode, puts it on the disk and under its final name;
-    // throws Failure, or TargetAppeared.
+    // Gives the file the ordinary mode, puts it on the disk and under its final name.
+    // The rename is the command's commit point: a signal before it removes the file and
+    // ends the command with 128 + its number; after it signals are held until exit
+    // (HoldSignalsUntilExit), and a folder that cannot be synced is reported on stderr,
+    // the file in place. Throws Failure, or TargetAppeared, with nothing renamed.
     void Commit();
 
 private:
+    bool PutInPlace() const;  // the rename; false with errno set
+    void Committed();
     void MakePrivateFolder();
     void MakeTempFile(Mode mode);
     void Discard();
