@@ -8,17 +8,12 @@
 #include "frame/protocol/format_procs.h"
 #include "frame/protocol/new_array.h"
 #include "frame/protocol/result_codes.h"
+#include "frame/strip_layout.h"
 #include "host/kernel.h"
 
 namespace {
 
 using ByteArray = std::unique_ptr<uint8_t[]>;
-
-void DescribeStrip(FormatInfo& info) {
-    if (info.rowsPerStrip < 1) info.rowsPerStrip = 1;
-    info.stride = int32_t(HostStride(info.bitsPerPixel, info.width));
-    info.imageSize = uint32_t(int64_t(info.height) * info.stride);
-}
 
 // The palette belongs to the host as soon as the handler made it, whatever it answered.
 int32_t InstallPalette(int32_t handle, HostBitmap& bitmap, FormatInfo& info) {

@@ -8,6 +8,7 @@
 #include "frame/protocol/format_procs.h"
 #include "frame/protocol/new_array.h"
 #include "frame/protocol/result_codes.h"
+#include "frame/strip_layout.h"
 #include "frame/save_target.h"
 #include "host/kernel.h"
 #include "ilbm/structure/ilbm_records.h"
@@ -41,12 +42,6 @@ int32_t PrepareHandler(SaveRequest& request, FormatInfo& info, ByteArray& handle
     }
     PrepareWriteRequest prepare{&info, &request};
     return IlbmWriteProc(FMSG_PREPARE_WRITE, 0, &prepare);
-}
-
-void DescribeStrip(FormatInfo& info) {
-    info.stride = int32_t(HostStride(info.bitsPerPixel, info.width));
-    info.imageSize = uint32_t(int64_t(info.height) * info.stride);
-    if (info.rowsPerStrip < 1) info.rowsPerStrip = 1;
 }
 
 // Puts the bitmap into the colour order the rows are exchanged in, and back again.
@@ -112,8 +107,9 @@ int32_t WritePage(SaveRequest& request, FormatInfo& info, const Fetch& fetch,
     return IlbmWriteProc(FMSG_END_WRITE_ROWS, handle, &rows);
 }
 
-int32_t SaveIntoFile(SaveRequest& request, FormatInfo& info, const Fetch& fetch,
-                     uint8_t* encodedRow) {
+// The page written into the file the request names, which is left as it was on failure.
+int32_t WritePageIntoTarget(SaveRequest& request, FormatInfo& info, const Fetch& fetch,
+                            uint8_t* encodedRow) {
     SaveTarget target;
     int32_t result = OpenSaveTarget(request, target);
     if (result == RESULT_OK) result = StartNewPage(target);
@@ -124,15 +120,16 @@ int32_t SaveIntoFile(SaveRequest& request, FormatInfo& info, const Fetch& fetch,
     return result;
 }
 
-// endFetch is called once beginFetch has been, whatever either answered.
-int32_t FetchAndSave(SaveRequest& request, FormatInfo& info, uint8_t* encodedRow) {
+// The page written from the rows the host's fetch callbacks give. endFetch is called
+// once beginFetch has been, whatever either answered.
+int32_t WriteFetchedPage(SaveRequest& request, FormatInfo& info, uint8_t* encodedRow) {
     Fetch fetch;
     uint32_t* flags = FlagsAddress(request);
     int32_t result = request.beginFetch(request.bitmap, &fetch.handle, info.bitsPerPixel, flags,
                                         &fetch.rowBuffer, info.rowsPerStrip,
                                         request.fetchParam1, request.fetchParam2,
                                         &fetch.colorTable);
-    if (result == RESULT_OK) result = SaveIntoFile(request, info, fetch, encodedRow);
+    if (result == RESULT_OK) result = WritePageIntoTarget(request, info, fetch, encodedRow);
     request.endFetch(request.bitmap, &fetch.handle, flags, &fetch.rowBuffer, &fetch.colorTable);
     return result;
 }
@@ -152,5 +149,5 @@ FLT_EXPORT int32_t fltSave(SaveRequest* request) {
     if (!encodedRow) return RESULT_NO_MEMORY;
     request->flags |= info.saveFlags;
     const ColorOrderChange colorOrder(request->bitmap, info.colorOrder);
-    return FetchAndSave(*request, info, encodedRow.get());
+    return WriteFetchedPage(*request, info, encodedRow.get());
 }

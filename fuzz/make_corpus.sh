@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the seed corpora of the fuzz targets in BUILD/corpus-read, corpus-edit
-# and corpus-rows: the generated seeds of fuzz_seeds, and the sample files read
+# Builds the seed corpora of the fuzz targets in BUILD/corpus-read, corpus-edit,
+# corpus-rows and (where the gdk-pixbuf loader is built) corpus-pixbuf: the generated seeds of fuzz_seeds, and the sample files read
 # in place from the samples folder (for the edit target behind a few operations).
 # Usage: fuzz/make_corpus.sh BUILD [SAMPLES]
 set -euo pipefail
@@ -30,4 +30,17 @@ if [ -d "$samples" ]; then
   done
 else
   echo "make_corpus.sh: no samples at $samples; generated seeds only" >&2
+fi
+
+# The loader's target: the read target's files behind an options byte (pieces of 7
+# bytes, of 1 byte, all at once, the size alone).
+if [ -x "$build/fuzz/pixbuf_fuzzer" ]; then
+  mkdir -p "$build/corpus-pixbuf"
+  options=('\x07' '\x01' '\x00' '\x40')
+  i=0
+  for file in "$build/corpus-read"/*; do
+    [ "$(stat -c %s "$file")" -le 65535 ] || continue
+    { printf '%b' "${options[$((i % 4))]}"; cat "$file"; } > "$build/corpus-pixbuf/$(basename "$file")"
+    i=$((i + 1))
+  done
 fi

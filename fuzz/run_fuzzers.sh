@@ -15,8 +15,11 @@ shm=/tmp
 export ILBM_FUZZ_SCRATCH
 ILBM_FUZZ_SCRATCH=$(mktemp -d "$shm/ilbm-fuzz-run-XXXXXX")
 trap 'rm -rf "$ILBM_FUZZ_SCRATCH"' EXIT
+targets="read edit rows"
+# The gdk-pixbuf loader's target, where gdk-pixbuf was found.
+[ -x "$build/fuzz/pixbuf_fuzzer" ] && targets="$targets pixbuf"
 pids=()
-for target in read edit rows; do
+for target in $targets; do
   "$build/fuzz/${target}_fuzzer" "$build/corpus-$target" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
       -print_final_stats=1 -artifact_prefix="$build/findings/$target-" "$@" \
@@ -25,7 +28,7 @@ for target in read edit rows; do
 done
 status=0
 for i in "${!pids[@]}"; do
-  target=$(echo read edit rows | cut -d' ' -f$((i + 1)))
+  target=$(echo $targets | cut -d' ' -f$((i + 1)))
   if wait "${pids[$i]}"; then
     echo "fuzz $target: $(grep -E '^#[0-9]+.*DONE' "$build/fuzz-$target.log" | tail -1)"
   else

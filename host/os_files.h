@@ -28,6 +28,10 @@ bool OsClose(OsHandle handle);
 // the end of the file, -1 on error.
 int64_t OsRead(OsHandle handle, void* buffer, size_t count);
 int64_t OsWrite(OsHandle handle, const void* buffer, size_t count);
+// The same at a position of a file that can seek; the file position is then undefined
+// (it stays on POSIX, it moves on Windows), so a handle uses one kind or the other.
+int64_t OsReadAt(OsHandle handle, void* buffer, size_t count, int64_t position);
+int64_t OsWriteAt(OsHandle handle, const void* buffer, size_t count, int64_t position);
 // The new position, or -1.
 int64_t OsSeek(OsHandle handle, int64_t offset, OsOrigin origin);
 // The file's length, or -1; the position does not move.

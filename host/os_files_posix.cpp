@@ -74,6 +74,22 @@ int64_t OsWrite(OsHandle handle, const void* buffer, size_t count) {
     return put < 0 ? Failed(put) : put;
 }
 
+int64_t OsReadAt(OsHandle handle, void* buffer, size_t count, int64_t position) {
+    ssize_t got = -1;
+    do {
+        got = pread(Descriptor(handle), buffer, count, static_cast<off_t>(position));
+    } while (got < 0 && errno == EINTR);
+    return got < 0 ? Failed(got) : got;
+}
+
+int64_t OsWriteAt(OsHandle handle, const void* buffer, size_t count, int64_t position) {
+    ssize_t put = -1;
+    do {
+        put = pwrite(Descriptor(handle), buffer, count, static_cast<off_t>(position));
+    } while (put < 0 && errno == EINTR);
+    return put < 0 ? Failed(put) : put;
+}
+
 int64_t OsSeek(OsHandle handle, int64_t offset, OsOrigin origin) {
     const int whence = origin == OsOrigin::Start     ? SEEK_SET
                        : origin == OsOrigin::Current ? SEEK_CUR

@@ -80,6 +80,17 @@ int64_t OsWrite(OsHandle handle, const void* buffer, size_t count) {
     return put < 0 ? Failed(int64_t{-1}) : put;
 }
 
+// The runtime has no positional transfer: a seek, then the transfer.
+int64_t OsReadAt(OsHandle handle, void* buffer, size_t count, int64_t position) {
+    if (_lseeki64(Descriptor(handle), position, SEEK_SET) != position) return Failed(int64_t{-1});
+    return OsRead(handle, buffer, count);
+}
+
+int64_t OsWriteAt(OsHandle handle, const void* buffer, size_t count, int64_t position) {
+    if (_lseeki64(Descriptor(handle), position, SEEK_SET) != position) return Failed(int64_t{-1});
+    return OsWrite(handle, buffer, count);
+}
+
 int64_t OsSeek(OsHandle handle, int64_t offset, OsOrigin origin) {
     const int whence = origin == OsOrigin::Start     ? SEEK_SET
                        : origin == OsOrigin::Current ? SEEK_CUR

@@ -2,28 +2,13 @@
 #define _FILE_OFFSET_BITS 64
 #include "tools/cat_walk.h"
 
-#include <unistd.h>
-
-#include "ilbm/structure/cat_members.h"
+#include "tools/descriptor_source.h"
 
 namespace tool {
 
 namespace {
 
 constexpr int64_t WHOLE_FILE = 0;
-
-// An open file, read with pread so that the descriptor's position stays as it is.
-class DescriptorSource final : public ByteSource {
-public:
-    explicit DescriptorSource(int fd) : fd_(fd) {}
-    int64_t ReadAt(int64_t offset, uint8_t* bytes, int32_t count) override {
-        const ssize_t got = pread(fd_, bytes, static_cast<size_t>(count), static_cast<off_t>(offset));
-        return got < 0 ? -1 : got;
-    }
-
-private:
-    int fd_;
-};
 
 bool OpensWithCat(ByteSource& source, int64_t length) {
     uint8_t head[CONTAINER_HEADER_BYTES];

@@ -1,11 +1,13 @@
 // `ilbm convert IN OUT [options]`: ILBM to PNG/PPM/PGM/PAM, back, or to ILBM, chosen by
 // extensions, by --from/--to, or by the input's first bytes; "-" is standard input or
-// output. `--all-pages -o FOLDER` writes every page of each input.
+// output. `--all-pages -o FOLDER` writes every page of each input; `-o FOLDER` alone
+// converts every input into the folder (batch_convert.h).
 #include <unistd.h>
 
 #include <memory>
 #include <optional>
 
+#include "tools/batch_convert.h"
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/file_kind.h"
@@ -28,7 +30,7 @@ namespace {
 const std::vector<OptionRule> CONVERT_OPTIONS = {
     {"--page", true},   {"--depth", true},   {"--multi-page", false}, {"--insert", true},
     {"--replace", true}, {"--from", true},   {"--to", true},          {"--no-clobber", false},
-    {"--strict", false}, {"--all-pages", false}, {"-o", true},
+    {"--strict", false}, {"--all-pages", false}, {"-o", true},      {"-j", true},
 };
 
 void RejectOptions(const CommandLine& line, std::initializer_list<const char*> options,
@@ -175,15 +177,9 @@ int ConvertAllPages(const CommandLine& line) {
     return EXIT_OK;
 }
 
-}  // namespace
-
-int RunConvert(const Words& words) {
-    const CommandLine line(words, CONVERT_OPTIONS);
-    if (line.Has("--all-pages") || line.Has("-o")) return ConvertAllPages(line);
-    line.ExpectPositional(2, "IN and OUT");
-    const std::string& in = line.Positional()[0];
-    const std::string& out = line.Positional()[1];
-    const FileKind outKind = OutputKind(line, out);
+// One conversion of in into out.
+void ConvertFile(const CommandLine& line, const std::string& in, const std::string& out,
+                 FileKind outKind) {
     // Standard input is spooled: the module opens files by name, and a picture saved
     // into ILBM may be read twice.
     std::unique_ptr<TempFile> spooled;
@@ -205,6 +201,25 @@ int RunConvert(const Words& words) {
     } else {
         IntoIlbm(line, readPath, inKind, out);
     }
+}
+
+}  // namespace
+
+int RunConvert(const Words& words) {
+    const CommandLine line(words, CONVERT_OPTIONS);
+    if (line.Has("--all-pages")) {
+        if (line.Has("-j")) throw UsageError("-j does not go with --all-pages");
+        return ConvertAllPages(line);
+    }
+    if (line.Has("-o")) {
+        return RunBatchConvert(line, [&](const std::string& in, const std::string& out, FileKind kind) {
+            ConvertFile(line, in, out, kind);
+        });
+    }
+    if (line.Has("-j")) throw UsageError("-j goes with -o FOLDER");
+    line.ExpectPositional(2, "IN and OUT");
+    const std::string& out = line.Positional()[1];
+    ConvertFile(line, line.Positional()[0], out, OutputKind(line, out));
     return EXIT_OK;
 }
 

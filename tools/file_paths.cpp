@@ -44,8 +44,9 @@ std::string HiddenBeside(const std::string& path, const std::string& suffix) {
 // Never through a link, and never waiting on a FIFO planted under the name.
 bool SyncFile(const std::string& path) { return SyncOpened(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK); }
 
-bool SyncFolderOf(const std::string& path) {
-    const std::string folder = SplitPath(path).folder;
+bool SyncFolderOf(const std::string& path) { return SyncFolder(SplitPath(path).folder); }
+
+bool SyncFolder(const std::string& folder) {
     return SyncOpened(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
 }
 

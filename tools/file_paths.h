@@ -20,5 +20,7 @@ bool SameFile(const std::string& a, const std::string& b);
 bool SyncFile(const std::string& path);
 // fsync of the folder that holds path, so that a name made or removed there lasts.
 bool SyncFolderOf(const std::string& path);
+// fsync of a folder as SplitPath gives it (empty: the current folder).
+bool SyncFolder(const std::string& folder);
 
 }  // namespace tool

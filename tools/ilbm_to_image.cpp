@@ -8,6 +8,7 @@
 #include "frame/protocol/format_info.h"
 #include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
+#include "ilbm/structure/ilbm_records.h"
 #include "tools/ilbm_input.h"
 #include "tools/image_writer.h"
 #include "tools/page_facts.h"

@@ -19,6 +19,7 @@
 #include "tools/page_info.h"
 #include "tools/page_source.h"
 #include "tools/picture.h"
+#include "tools/pixel_aspect.h"
 #include "tools/progress.h"
 #include "tools/result_text.h"
 #include "tools/row_packing.h"
@@ -35,6 +36,8 @@ constexpr const char* STANDARD_OUTPUT = "-";
 
 // What a fetch callback answers when the tool's side fails; the reason is kept aside.
 constexpr int32_t ROWS_UNAVAILABLE = -1000;
+// What a save answers when the page's pixel aspect could not be written after it.
+constexpr int32_t ASPECT_NOT_WRITTEN = -1001;
 constexpr int32_t LARGEST_STRIP_ROWS = 1 << 16;
 // Up to this size a picture is saved both ways to learn which file is smaller.
 constexpr uint64_t LARGEST_PIXELS_TRIED_TWICE = 1 << 16;
@@ -129,7 +132,8 @@ void WarnAboutLosses(const ImageReader& reader, const std::string& in) {
     }
 }
 
-int32_t SaveRows(const FilterModule& module, SaveSession& session, const ImageShape& shape,
+// The module's fltSave of the session's picture into fileName: its answer.
+int32_t CallSave(const FilterModule& module, SaveSession& session, const ImageShape& shape,
                  const std::string& fileName, const PagePlacement& placement) {
     HostBitmap bitmap{};
     bitmap.structSize = sizeof bitmap;
@@ -162,6 +166,14 @@ int32_t SaveRows(const FilterModule& module, SaveSession& session, const ImageSh
     throw Failure(out + ": cannot save the page: " + watch.Cause(result));
 }
 
+// Throws Failure, in words, unless EncodePicture's result is RESULT_OK.
+void RequireEncoded(int32_t result, const Picture& picture, const std::string& out,
+                    bool multiPage, const KernelErrorWatch& watch) {
+    if (result == ROWS_UNAVAILABLE) throw Failure(picture.Name() + ": not every row was saved");
+    if (result == ASPECT_NOT_WRITTEN) throw Failure(out + ": cannot write the page's pixel aspect");
+    if (result != RESULT_OK) RefuseSave(result, out, multiPage, watch);
+}
+
 PageEdit EditOf(const PagePlacement& placement) {
     if (placement.pageFlags == SAVE_PAGE_INSERT) return PageEdit::Insert;
     if (placement.pageFlags == SAVE_PAGE_REPLACE) return PageEdit::Replace;
@@ -173,10 +185,16 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-// The picture saved by plan into fileName: the module's answer, or ROWS_UNAVAILABLE
-// when it did not take every row.
-int32_t SavePicture(const FilterModule& module, const Picture& picture, const SavePlan& plan,
-                    const std::string& fileName, const PagePlacement& placement) {
+// The page a save by placement puts into a file, as MarkPixelAspect counts it.
+int32_t PageSaved(const PagePlacement& placement) {
+    if (!placement.multiPage) return 0;
+    return placement.pageFlags == 0 ? -1 : placement.pageNumber;
+}
+
+// The picture written by plan into fileName through the module: its answer,
+// ROWS_UNAVAILABLE when it did not take every row, or ASPECT_NOT_WRITTEN.
+int32_t EncodePicture(const FilterModule& module, const Picture& picture, const SavePlan& plan,
+                      const std::string& fileName, const PagePlacement& placement) {
     const std::unique_ptr<ImageReader> reader = picture.Open();
     const ImageShape& shape = reader->Shape();
     PageSource source(*reader, plan, picture.Name());
@@ -186,8 +204,14 @@ int32_t SavePicture(const FilterModule& module, const Picture& picture, const Sa
     session.source = &source;
     session.progress = &progress;
     session.stride = static_cast<size_t>(HostStride(plan.depth, shape.width));
-    const int32_t saved = SaveRows(module, session, shape, fileName, placement);
-    return saved == RESULT_OK && source.RowsDone() != shape.height ? ROWS_UNAVAILABLE : saved;
+    const int32_t saved = CallSave(module, session, shape, fileName, placement);
+    if (saved != RESULT_OK) return saved;
+    if (source.RowsDone() != shape.height) return ROWS_UNAVAILABLE;
+    // The module writes square pixels; another shape is the tool's to give.
+    if (shape.aspect.x != 0 && !MarkPixelAspect(fileName, PageSaved(placement), shape.aspect)) {
+        return ASPECT_NOT_WRITTEN;
+    }
+    return RESULT_OK;
 }
 
 uint64_t FileBytes(const std::string& path) {
@@ -197,13 +221,12 @@ uint64_t FileBytes(const std::string& path) {
 
 }  // namespace
 
-void SavePictureInto(const FilterModule& module, const Picture& picture, const SavePlan& plan,
-                     const std::string& fileName, const PagePlacement& placement,
-                     const std::string& out) {
+void EncodePictureInto(const FilterModule& module, const Picture& picture, const SavePlan& plan,
+                       const std::string& fileName, const PagePlacement& placement,
+                       const std::string& out) {
     const KernelErrorWatch watch;
-    const int32_t result = SavePicture(module, picture, plan, fileName, placement);
-    if (result == ROWS_UNAVAILABLE) throw Failure(picture.Name() + ": not every row was saved");
-    if (result != RESULT_OK) RefuseSave(result, out, placement.multiPage, watch);
+    const int32_t result = EncodePicture(module, picture, plan, fileName, placement);
+    RequireEncoded(result, picture, out, placement.multiPage, watch);
 }
 
 SavePlan PlanPage(const FilterModule& module, const Picture& picture, std::optional<int> depth) {
@@ -227,8 +250,8 @@ SavePlan PlanPage(const FilterModule& module, const Picture& picture, std::optio
     // A colour map of the picture's own colours can cost more than its planes save.
     const TempFile mapped(".iff");
     const TempFile unmapped(".iff");
-    SavePictureInto(module, picture, plan, mapped.Path(), PagePlacement{}, picture.Name());
-    SavePictureInto(module, picture, *plain, unmapped.Path(), PagePlacement{}, picture.Name());
+    EncodePictureInto(module, picture, plan, mapped.Path(), PagePlacement{}, picture.Name());
+    EncodePictureInto(module, picture, *plain, unmapped.Path(), PagePlacement{}, picture.Name());
     return FileBytes(unmapped.Path()) < FileBytes(mapped.Path()) ? *plain : plan;
 }
 
@@ -287,11 +310,10 @@ void EditAlbum(const FilterModule& module, const Picture& picture, const std::st
                 refusal = MisplacedPage(out, *count, placement);
             }
             if (refusal) return EDIT_REFUSED;
-            return SavePicture(module, picture, plan, real, placement);
+            return EncodePicture(module, picture, plan, real, placement);
         });
     if (refusal) throw Failure(*refusal);
-    if (result == ROWS_UNAVAILABLE) throw Failure(picture.Name() + ": not every row was saved");
-    if (result != RESULT_OK) RefuseSave(result, out, true, watch);
+    RequireEncoded(result, picture, out, true, watch);
 }
 
 // A single-image file becomes page 1 of a new multi-page file, byte for byte, and the
@@ -306,7 +328,7 @@ void TurnIntoAlbum(const FilterModule& module, const Picture& picture, const std
     OutputFile album(real, OutputFile::Mode::WithStream, OutputFile::Existing::ReplaceLocked);
     WriteAlbumOfOnePage(lock.Fd(), album.Stream(), out);
     album.CloseStream();
-    SavePictureInto(module, picture, plan, album.TempPath(), placement, out);
+    EncodePictureInto(module, picture, plan, album.TempPath(), placement, out);
     album.Commit();
 }
 
@@ -315,7 +337,7 @@ void ConvertOnce(const FilterModule& module, const Picture& picture, const std::
     if (out == STANDARD_OUTPUT) {
         // The module writes files by name; the finished file goes to standard output.
         const TempFile file(".iff");
-        SavePictureInto(module, picture, plan, file.Path(), placement, out);
+        EncodePictureInto(module, picture, plan, file.Path(), placement, out);
         CopyFileToStream(file.Path(), stdout, "standard output");
         return;
     }
@@ -331,7 +353,7 @@ void ConvertOnce(const FilterModule& module, const Picture& picture, const std::
                                         : OutputFile::Mode::EmptyFile,
                     placement.multiPage || keepExisting ? OutputFile::Existing::NoReplace
                                                         : OutputFile::Existing::Replace);
-    SavePictureInto(module, picture, plan, file.TempPath(), placement, out);
+    EncodePictureInto(module, picture, plan, file.TempPath(), placement, out);
     try {
         file.Commit();
     } catch (const TargetAppeared&) {

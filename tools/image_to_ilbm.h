@@ -24,11 +24,11 @@ struct SavePlan;
 // ILBM file keeps its colour map, or takes 24 planes). Throws Failure, in words.
 SavePlan PlanPage(const FilterModule& module, const Picture& picture, std::optional<int> depth);
 
-// The picture saved by plan into fileName (a file of the tool's own, or one the caller
-// guards), placed as placement says. Throws Failure, naming out.
-void SavePictureInto(const FilterModule& module, const Picture& picture, const SavePlan& plan,
-                     const std::string& fileName, const PagePlacement& placement,
-                     const std::string& out);
+// The picture written by plan into fileName through the module (a file of the tool's
+// own, or one the caller guards), placed as placement says. Throws Failure, naming out.
+void EncodePictureInto(const FilterModule& module, const Picture& picture, const SavePlan& plan,
+                       const std::string& fileName, const PagePlacement& placement,
+                       const std::string& out);
 
 // out "-" is standard output; keepExisting refuses an existing out. A page added to an
 // existing single-image file makes it page 1 of a new multi-page file. Throws Failure,

@@ -3,6 +3,7 @@
 // edit first. SIGXFSZ is ignored, so a write beyond the file size limit fails instead.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tool {
@@ -10,8 +11,11 @@ namespace tool {
 void InstallSignalHandlers();
 
 // A file (or an empty private folder) the handler removes when a signal ends the command.
+// Safe from several threads; a few are held at once unless more are reserved.
 void RegisterTemporary(const std::string& path, bool isFolder = false);
 void ForgetTemporary(const std::string& path);
+// Room for count temporaries at once; called before other threads register any.
+void ReserveTemporaries(size_t count);
 
 // While one lives, a signal is only noted; PendingSignal tells, the edit acts on it.
 class DeferSignals {
@@ -30,6 +34,17 @@ void HoldSignalsUntilExit();
 // hold that the last one's commit point began, and a signal that came meanwhile ends it
 // now (ExitIfSignalled): the outputs in place stay, and the rest are not begun.
 void EndHoldBeforeTheNextOutput();
+
+// Around making a temporary file and registering it, so that a signal on another thread
+// meanwhile does not leave it behind: while one lives, a signal is only noted; the last
+// to go ends the command as the signal asks.
+class MakingTemporary {
+public:
+    MakingTemporary();
+    ~MakingTemporary();
+    MakingTemporary(const MakingTemporary&) = delete;
+    MakingTemporary& operator=(const MakingTemporary&) = delete;
+};
 
 // The number of the first signal noted, or 0.
 int PendingSignal();

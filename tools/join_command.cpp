@@ -32,7 +32,7 @@ constexpr PagePlacement APPENDED{true, 0, 0};
 void AppendPicture(const FilterModule& module, const Picture& picture, const std::string& album,
                    const std::string& out) {
     const SavePlan plan = PlanPage(module, picture, std::nullopt);
-    SavePictureInto(module, picture, plan, album, APPENDED, out);
+    EncodePictureInto(module, picture, plan, album, APPENDED, out);
 }
 
 // Every page of the ILBM file in; held, when given, is the lock this command holds on

@@ -72,7 +72,7 @@ int32_t MoveInPlace(const FilterModule& module, const std::string& real, const s
     const Picture picture(path, page);
     const bool down = move.from < move.to;
     const PagePlacement before{true, SAVE_PAGE_INSERT, down ? move.to + 1 : move.to};
-    SavePictureInto(module, picture, PlanPage(module, picture, std::nullopt), real, before, path);
+    EncodePictureInto(module, picture, PlanPage(module, picture, std::nullopt), real, before, path);
     DeleteRequest request{};
     request.fileName = real.c_str();
     request.pageNumber = down ? move.from : move.from + 1;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +59,33 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     return true;
 }
 
+// Under the final name; throws Failure, or TargetAppeared.
+void PutInPlace(const std::string& tempPath, const std::string& finalPath,
+                OutputFile::Existing existing) {
+    if (existing == OutputFile::Existing::NoReplace) {
+        if (!RenameNoReplace(tempPath, finalPath)) {
+            if (errno == EEXIST) throw TargetAppeared(finalPath + " appeared meanwhile");
+            throw Failure(SystemFailure(finalPath + ": cannot put the file in place"));
+        }
+        return;
+    }
+    if (existing == OutputFile::Existing::ReplaceLocked) {
+        if (std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
+            throw Failure(SystemFailure(finalPath + ": cannot put the file in place"));
+        }
+        return;
+    }
+    // An editor of the file it replaces finishes first; its journal goes with it.
+    const FileLock lock(finalPath, FileLock::Purpose::Read);
+    if (std::rename(tempPath.c_str(), finalPath.c_str()) != 0) {
+        throw Failure(SystemFailure(finalPath + ": cannot put the file in place"));
+    }
+    if (lock.Fd() >= 0 && lock.RealPath() == finalPath) unlink(JournalPath(finalPath).c_str());
+}
+
+// Set while a batch lives, before its threads start and after they end.
+BatchCommit* activeBatch = nullptr;
+
 }  // namespace
 
 OutputFile::OutputFile(const std::string& finalPath, Mode mode, Existing existing)
@@ -65,6 +93,7 @@ OutputFile::OutputFile(const std::string& finalPath, Mode mode, Existing existin
     RemoveLeftoversBeside(finalPath);
     // A temporary name is held as soon as it is made; one taken meanwhile for a
     // leftover is made again.
+    const MakingTemporary making;
     for (int attempt = 1; !hold_ || !hold_->Valid(); ++attempt) {
         if (attempt > ATTEMPTS) throw Failure(finalPath + ": cannot create the file: its temporary names keep vanishing");
         if (mode == Mode::InPrivateFolder) {
@@ -125,19 +154,26 @@ void OutputFile::Discard() {
     if (!privateFolder_.empty()) ForgetTemporary(privateFolder_);
 }
 
-void OutputFile::CloseStream() {
+void OutputFile::CloseStream(bool sync) {
     if (stream_ == nullptr) return;
     const bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0 &&
-                         fsync(fileno(stream_)) == 0;
+                         (!sync || fsync(fileno(stream_)) == 0);
     const int closed = std::fclose(stream_);
     stream_ = nullptr;
     if (!written || closed != 0) throw Failure(SystemFailure(finalPath_ + ": cannot write the file"));
 }
 
 void OutputFile::Commit() {
-    CloseStream();
-    if (chmod(tempPath_.c_str(), ModeFor(finalPath_, existing_)) != 0 || !SyncFile(tempPath_)) {
+    BatchCommit* const batch = privateFolder_.empty() ? activeBatch : nullptr;
+    // The sync of the file below covers the stream's data too.
+    CloseStream(false);
+    if (chmod(tempPath_.c_str(), ModeFor(finalPath_, existing_)) != 0 ||
+        (batch == nullptr && !SyncFile(tempPath_))) {
         throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
+    }
+    if (batch != nullptr) {
+        committed_ = true;
+        return batch->Take({tempPath_, finalPath_, existing_, std::move(hold_)});
     }
     // An editor of the file it replaces finishes first; its journal goes with it. Waited
     // for before the commit point, where a signal still ends the command.
@@ -151,7 +187,7 @@ void OutputFile::Commit() {
         // The commit point: once renamed, the new file stands and the command answers for it.
         const DeferSignals deferred;
         if (PendingSignal() == 0) {
-            renamed = PutInPlace();
+            renamed = Rename();
             error = errno;
         }
         if (renamed) HoldSignalsUntilExit();
@@ -169,7 +205,7 @@ void OutputFile::Commit() {
     Committed();
 }
 
-bool OutputFile::PutInPlace() const {
+bool OutputFile::Rename() const {
     if (existing_ == Existing::NoReplace) return RenameNoReplace(tempPath_, finalPath_);
     return std::rename(tempPath_.c_str(), finalPath_.c_str()) == 0;
 }
@@ -189,6 +225,78 @@ void OutputFile::Committed() {
         std::cerr << "ilbm: " << finalPath_ << ": the file is in place, but a power cut could still undo it: "
                   << SystemFailure("cannot sync its folder") << "\n";
     }
+}
+
+BatchCommit::BatchCommit(size_t round) : round_(round) { activeBatch = this; }
+
+BatchCommit::~BatchCommit() {
+    activeBatch = nullptr;
+    for (const Pending& pending : pending_) {
+        // A name no longer held may be another command's by now.
+        if (pending.hold && pending.hold->Valid()) unlink(pending.tempPath.c_str());
+        ForgetTemporary(pending.tempPath);
+    }
+}
+
+// Each waiting file keeps a descriptor open (its hold): a long batch commits in rounds.
+void BatchCommit::Take(Pending pending) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    pending_.push_back(std::move(pending));
+    if (pending_.size() < round_) return;
+    std::vector<std::string> failures = CommitRound();
+    failures_.insert(failures_.end(), failures.begin(), failures.end());
+}
+
+std::vector<std::string> BatchCommit::Finish() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::string> failures = std::move(failures_);
+    failures_.clear();
+    std::vector<std::string> last = CommitRound();
+    failures.insert(failures.end(), last.begin(), last.end());
+    return failures;
+}
+
+// One sync of each file system holding outputs puts every waiting file on its disk;
+// then the renames, and one sync of each folder for the names.
+std::vector<std::string> BatchCommit::CommitRound() {
+    std::vector<std::string> folders;
+    for (const Pending& pending : pending_) {
+        const std::string folder = SplitPath(pending.finalPath).folder;
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    std::vector<std::string> unsynced;
+    for (const std::string& folder : folders) {
+        const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 || syncfs(fd) != 0) unsynced.push_back(folder);
+        if (fd >= 0) close(fd);
+    }
+    std::vector<std::string> failures = PutAllInPlace(unsynced);
+    for (const std::string& folder : folders) {
+        if (!SyncFolder(folder)) failures.push_back(SystemFailure(folder + ": cannot sync the folder"));
+    }
+    return failures;
+}
+
+// Those in an unsynced folder fail; the files left wait for the destructor to go.
+std::vector<std::string> BatchCommit::PutAllInPlace(const std::vector<std::string>& unsynced) {
+    std::vector<std::string> failures;
+    std::vector<Pending> left;
+    for (Pending& pending : pending_) {
+        const std::string folder = SplitPath(pending.finalPath).folder;
+        try {
+            if (std::find(unsynced.begin(), unsynced.end(), folder) != unsynced.end()) {
+                throw Failure(SystemFailure(pending.finalPath + ": cannot put the file on the disk"));
+            }
+            PutInPlace(pending.tempPath, pending.finalPath, pending.existing);
+            ForgetTemporary(pending.tempPath);
+            pending.hold.reset();
+        } catch (const std::runtime_error& error) {
+            failures.push_back(error.what());
+            left.push_back(std::move(pending));
+        }
+    }
+    pending_ = std::move(left);
+    return failures;
 }
 
 }  // namespace tool

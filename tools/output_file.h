@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,17 +39,19 @@ public:
 
     const std::string& TempPath() const { return tempPath_; }
     std::FILE* Stream() const { return stream_; }
-    // Flushes and closes the stream; throws Failure when the data did not all reach the file.
-    void CloseStream();
+    // Flushes and closes the stream; throws Failure when the data did not all reach the file
+    // (or, with sync, the disk).
+    void CloseStream(bool sync = true);
     // Gives the file the ordinary mode, puts it on the disk and under its final name.
     // The rename is the command's commit point: a signal before it removes the file and
     // ends the command with 128 + its number; after it signals are held until exit
     // (HoldSignalsUntilExit), and a folder that cannot be synced is reported on stderr,
-    // the file in place. Throws Failure, or TargetAppeared, with nothing renamed.
+    // the file in place. Throws Failure, or TargetAppeared, with nothing renamed. While a
+    // BatchCommit lives, the file is handed to it instead, still under its temporary name.
     void Commit();
 
 private:
-    bool PutInPlace() const;  // the rename; false with errno set
+    bool Rename() const;  // false with errno set
     void Committed();
     void MakePrivateFolder();
     void MakeTempFile(Mode mode);
@@ -63,6 +66,38 @@ private:
     std::unique_ptr<char[]> buffer_;  // the stream's, left unfilled: writers may bypass it
     std::FILE* stream_ = nullptr;
     bool committed_ = false;
+};
+
+// The outputs of a batch of conversions, made durable together: each committed output
+// waits under its temporary name (removed by a signal, like any temporary) until Finish,
+// or until `round` wait (each holds a descriptor), when their file systems are synced
+// once, the files renamed into place and their folders synced once. While one lives, every OutputFile::Commit hands its file over
+// (from any thread), unless the file sits in a private folder.
+class BatchCommit {
+public:
+    explicit BatchCommit(size_t round);
+    ~BatchCommit();  // removes the files never put in place
+    BatchCommit(const BatchCommit&) = delete;
+    BatchCommit& operator=(const BatchCommit&) = delete;
+
+    struct Pending {
+        std::string tempPath;
+        std::string finalPath;
+        OutputFile::Existing existing;
+        std::unique_ptr<TemporaryHold> hold;  // the temporary name stays in use
+    };
+    void Take(Pending pending);
+    // Puts every file handed over in place; answers what failed, in words, one per file.
+    std::vector<std::string> Finish();
+
+private:
+    std::vector<std::string> CommitRound();
+    std::vector<std::string> PutAllInPlace(const std::vector<std::string>& unsynced);
+
+    size_t round_;  // files waiting at once
+    std::mutex mutex_;
+    std::vector<Pending> pending_;
+    std::vector<std::string> failures_;  // of the rounds committed before Finish
 };
 
 }  // namespace tool

@@ -1,5 +1,5 @@
 // `ilbm pages FILE... [--json] [--strict]`: every page with its description, from
-// fltInfo per page.
+// fltInfo per page (per member of a multi-page file).
 #include <iostream>
 #include <sstream>
 
@@ -7,6 +7,7 @@
 #include "tools/command_line.h"
 #include "tools/commands.h"
 #include "tools/ilbm_input.h"
+#include "tools/member_pages.h"
 #include "tools/page_info.h"
 #include "tools/result_text.h"
 #include "tools/tool_errors.h"
@@ -20,10 +21,16 @@ struct PageLine {
     PageInfo info;
 };
 
-// In a multi-page file only the page asked for is read, so each page answers for itself.
+// A sound multi-page file is walked once; any other file is asked about page by page.
 std::vector<PageLine> DescribeEveryPage(const FilterModule& module, IlbmInput& input,
                                         const PageInfo& first) {
     std::vector<PageLine> lines;
+    if (const auto members = DescribeMembers(module, input, first)) {
+        for (size_t index = 0; index < members->size(); ++index) {
+            lines.push_back({static_cast<int32_t>(index + 1), (*members)[index]});
+        }
+        return lines;
+    }
     for (int32_t page = 1; page <= first.fields.pageCount; ++page) {
         lines.push_back({page, page == 1 ? first : input.Describe(module, static_cast<uint32_t>(page))});
     }

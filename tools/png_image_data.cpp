@@ -18,11 +18,13 @@ constexpr size_t STRIP_BYTES = 1 << 20;
 constexpr size_t DICTIONARY_BYTES = 32 * 1024;
 constexpr size_t MOST_WORKERS = 8;
 constexpr size_t FILTER_TYPES = 5;  // none, sub, up, average, Paeth
-// libpng's compression: level 6, a 32 KiB window; memory level 9 lets a block run
-// longer, which wins back more than the strips lose.
+// libpng's compression: level 6, a 32 KiB window; for byte samples memory level 9 lets
+// a block run longer, which wins back more than the strips lose; samples of several
+// to a byte come out smaller with libpng's 8.
 constexpr int LEVEL = 6;
 constexpr int WINDOW_BITS = 15;
-constexpr int MEMORY_LEVEL = 9;
+constexpr int BYTE_SAMPLES_MEMORY_LEVEL = 9;
+constexpr int PACKED_SAMPLES_MEMORY_LEVEL = 8;
 constexpr std::array<uint8_t, 2> ZLIB_HEADER = {0x78, 0x9c};  // deflate, 32 KiB, level 6
 
 size_t WorkerCount() {
@@ -84,9 +86,9 @@ struct DeflateStream {
 // One strip as raw deflate data: ending byte-aligned so that the next strip follows,
 // or ending the stream.
 PngImageData::Strip Compress(std::vector<uint8_t> input, std::vector<uint8_t> dictionary,
-                             int strategy, bool last) {
+                             int strategy, int memoryLevel, bool last) {
     DeflateStream stream;
-    if (deflateInit2(&stream.z, LEVEL, Z_DEFLATED, -WINDOW_BITS, MEMORY_LEVEL, strategy) != Z_OK) {
+    if (deflateInit2(&stream.z, LEVEL, Z_DEFLATED, -WINDOW_BITS, memoryLevel, strategy) != Z_OK) {
         CompressionFailed();
     }
     stream.open = true;
@@ -118,10 +120,11 @@ PngImageData::Strip Compress(std::vector<uint8_t> input, std::vector<uint8_t> di
 }  // namespace
 
 PngImageData::PngImageData(size_t rowBytes, size_t bytesPerPixel, bool adaptive,
-                           ChunkWriter writeChunk)
+                           ChunkWriter writeChunk, bool packedSamples)
     : rowBytes_(rowBytes),
       bytesPerPixel_(bytesPerPixel),
       adaptive_(adaptive),
+      memoryLevel_(packedSamples ? PACKED_SAMPLES_MEMORY_LEVEL : BYTE_SAMPLES_MEMORY_LEVEL),
       writeChunk_(std::move(writeChunk)),
       workers_(WorkerCount()),
       prior_(rowBytes, 0),
@@ -170,7 +173,7 @@ void PngImageData::StartStrip(bool last) {
     dictionary_.assign(input.end() - std::ptrdiff_t(kept), input.end());
     const int strategy = adaptive_ ? Z_FILTERED : Z_DEFAULT_STRATEGY;
     running_.push_back(std::async(std::launch::async, Compress, std::move(input),
-                                  std::move(dictionary), strategy, last));
+                                  std::move(dictionary), strategy, memoryLevel_, last));
 }
 
 void PngImageData::WriteOldestStrip(bool last) {

@@ -20,8 +20,10 @@ public:
     using ChunkWriter = std::function<void(const uint8_t* bytes, size_t count)>;
 
     // rowBytes bytes of bytesPerPixel-byte pixels a row; adaptive chooses a filter per
-    // row, else every row is stored unfiltered.
-    PngImageData(size_t rowBytes, size_t bytesPerPixel, bool adaptive, ChunkWriter writeChunk);
+    // row, else every row is stored unfiltered; packedSamples: rows of 1, 2 or 4-bit
+    // samples, several to a byte.
+    PngImageData(size_t rowBytes, size_t bytesPerPixel, bool adaptive, ChunkWriter writeChunk,
+                 bool packedSamples = false);
     ~PngImageData();
     PngImageData(const PngImageData&) = delete;
     PngImageData& operator=(const PngImageData&) = delete;
@@ -45,6 +47,7 @@ private:
     size_t rowBytes_;
     size_t bytesPerPixel_;
     bool adaptive_;
+    int memoryLevel_;
     ChunkWriter writeChunk_;
     size_t workers_;
     std::vector<uint8_t> prior_;       // the row before, unfiltered

@@ -110,6 +110,12 @@ private:
             shape_.kind =
                 (header.colorType & PNG_COLOR_MASK_COLOR) ? PixelKind::Rgb : PixelKind::Grey;
         }
+        png_uint_32 perUnitX = 0;
+        png_uint_32 perUnitY = 0;
+        int unit = 0;
+        if (png_get_pHYs(png_, info_, &perUnitX, &perUnitY, &unit) != 0) {
+            shape_.aspect = AspectOfPixelsPerUnit(perUnitX, perUnitY);
+        }
         RequireSaveableSize(shape_, path_);
         if (png_get_rowbytes(png_, info_) != RowBytes(shape_)) {
             throw Failure(path_ + ": unexpected PNG row layout");

@@ -1,7 +1,8 @@
 // PNG output through libpng, one row at a time. libpng reports errors by longjmp, so
 // every call into it goes through Guarded, whose frame holds nothing to destroy.
-// Pictures of byte samples get their image data from PngImageData (filtered here,
-// compressed on other threads); libpng writes the chunks around it.
+// Pictures of byte samples, and of 1, 2 and 4-bit samples once packed, get their image
+// data from PngImageData (filtered here, compressed on other threads); libpng writes
+// the chunks around it.
 #include <png.h>
 
 #include <csetjmp>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ilbm/common/vector_path.h"
 #include "tools/image_writer.h"
 #include "tools/png_errors.h"
 #include "tools/png_image_data.h"
@@ -48,10 +50,14 @@ public:
         if (handles_.info == nullptr) Fail();
         info_ = handles_.info;
         if (!WriteHeader(file, shape)) Fail();
-        if (HasByteSamples(shape)) StartImageData(shape);
+        if (HasWholeSamples(shape)) StartImageData(shape);
     }
 
     void WriteRow(const uint8_t* row) override {
+        if (!packedRow_.empty()) {
+            PackPixelValues(FastestVectorPath(), row, width_, packedDepth_, packedRow_.data());
+            return imageData_->AddRow(packedRow_.data());
+        }
         if (imageData_ != nullptr) return imageData_->AddRow(row);
         if (!Guarded(png_, [&] { png_write_row(png_, row); })) Fail();
     }
@@ -75,8 +81,7 @@ private:
     bool WriteHeader(std::FILE* file, const ImageShape& shape) {
         return Guarded(png_, [&] {
             png_init_io(png_, file);
-            const int depth =
-                shape.kind == PixelKind::Indexed ? PngDepthFor(shape.bitDepth) : shape.bitDepth;
+            const int depth = SampleDepth(shape);
             png_set_IHDR(png_, info_, shape.width, shape.height, depth, PngColorType(shape.kind),
                          PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
             if (shape.kind == PixelKind::Indexed) SetPalette(shape);
@@ -87,18 +92,33 @@ private:
         });
     }
 
-    static bool HasByteSamples(const ImageShape& shape) {
-        if (shape.kind == PixelKind::Indexed) return PngDepthFor(shape.bitDepth) == 8;
-        return shape.kind != PixelKind::Grey || shape.bitDepth == 8;
+    static int SampleDepth(const ImageShape& shape) {
+        return shape.kind == PixelKind::Indexed ? PngDepthFor(shape.bitDepth) : shape.bitDepth;
+    }
+
+    // All but 16-bit grey: byte samples, or 1, 2 and 4-bit ones packed here first.
+    static bool HasWholeSamples(const ImageShape& shape) {
+        return shape.kind != PixelKind::Grey || SampleDepth(shape) <= 8;
     }
 
     void StartImageData(const ImageShape& shape) {
+        if (SampleDepth(shape) < 8) return StartPackedImageData(shape);
         const size_t pixelBytes = RowBytes(shape) / shape.width;
         // libpng's choice: no filter for a palette, the best of five per row otherwise.
         const bool adaptive = shape.kind != PixelKind::Indexed;
         imageData_ = std::make_unique<PngImageData>(
             RowBytes(shape), pixelBytes, adaptive,
             [this](const uint8_t* bytes, size_t count) { WriteChunk("IDAT", bytes, count); });
+    }
+
+    // Rows of several samples a byte, unfiltered as libpng leaves them.
+    void StartPackedImageData(const ImageShape& shape) {
+        width_ = shape.width;
+        packedDepth_ = SampleDepth(shape);
+        packedRow_.resize((size_t{shape.width} * size_t(packedDepth_) + 7) / 8);
+        imageData_ = std::make_unique<PngImageData>(
+            packedRow_.size(), 1, false,
+            [this](const uint8_t* bytes, size_t count) { WriteChunk("IDAT", bytes, count); }, true);
     }
 
     void WriteChunk(const char* name, const uint8_t* bytes, size_t count) {
@@ -146,6 +166,9 @@ private:
     png_structp png_ = nullptr;
     png_infop info_ = nullptr;
     std::unique_ptr<PngImageData> imageData_;
+    uint32_t width_ = 0;
+    int packedDepth_ = 0;
+    std::vector<uint8_t> packedRow_;  // a row packed for PngImageData, below 8 bits a sample
 };
 
 }  // namespace

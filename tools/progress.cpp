@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace tool {
@@ -11,12 +12,18 @@ namespace {
 // Below this many pixels a conversion is over before a progress line would help.
 constexpr uint64_t LARGE_IMAGE_PIXELS = uint64_t{4096} * 4096;
 
+// Set before a batch's threads start: their lines would run into each other.
+std::atomic<bool> progressOff{false};
+
 }  // namespace
+
+void TurnProgressOff() { progressOff.store(true); }
 
 Progress::Progress(const std::string& label, uint32_t width, uint32_t height)
     : label_(label),
       height_(height),
-      shown_(uint64_t{width} * height >= LARGE_IMAGE_PIXELS && isatty(STDERR_FILENO) == 1) {}
+      shown_(!progressOff.load() && uint64_t{width} * height >= LARGE_IMAGE_PIXELS &&
+             isatty(STDERR_FILENO) == 1) {}
 
 Progress::~Progress() {
     if (shown_ && lastPercent_ >= 0) std::fputc('\n', stderr);

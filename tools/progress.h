@@ -6,6 +6,9 @@
 
 namespace tool {
 
+// No progress lines from here on (for conversions on several threads at once).
+void TurnProgressOff();
+
 class Progress {
 public:
     Progress(const std::string& label, uint32_t width, uint32_t height);

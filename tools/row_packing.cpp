@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "ilbm/common/vector_path.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
 #define ILBM_TOOL_HAS_SSSE3_PATH 1
@@ -86,37 +88,14 @@ uint32_t ReadBits(const uint8_t* row, uint64_t bitPosition, int bitCount) {
 }
 
 void UnpackIndices(const uint8_t* row, uint32_t width, int bits, uint8_t* indices) {
-    if (bits == 8) {
-        std::memcpy(indices, row, width);
-        return;
-    }
-    if (bits == 1 || bits == 2 || bits == 4) {
-        const int perByte = 8 / bits;
-        const unsigned mask = (1u << bits) - 1;
-        for (uint32_t x = 0; x < width; ++x) {
-            const int shift = 8 - bits * (static_cast<int>(x % perByte) + 1);
-            indices[x] = static_cast<uint8_t>((row[x / perByte] >> shift) & mask);
-        }
-        return;
-    }
-    for (uint32_t x = 0; x < width; ++x) {
-        indices[x] = static_cast<uint8_t>(ReadBits(row, uint64_t{x} * bits, bits));
-    }
+    if (bits == 0 && width > 0) return std::memset(indices, 0, width), void();
+    UnpackPixelValues(FastestVectorPath(), row, width, bits, indices);
 }
 
 void PackIndices(const uint8_t* indices, uint32_t width, int bits, uint8_t* out, size_t outBytes) {
-    std::memset(out, 0, outBytes);
-    if (bits == 8) {
-        std::memcpy(out, indices, width);
-        return;
-    }
-    uint64_t position = 0;
-    for (uint32_t x = 0; x < width; ++x) {
-        for (int bit = bits - 1; bit >= 0; --bit, ++position) {
-            if ((indices[x] >> bit) & 1u)
-                out[position / 8] |= static_cast<uint8_t>(0x80u >> (position % 8));
-        }
-    }
+    const size_t packed = (size_t{width} * size_t(bits) + 7) / 8;
+    PackPixelValues(FastestVectorPath(), indices, width, bits, out);
+    std::memset(out + packed, 0, outBytes - packed);
 }
 
 void PackBgr(const uint8_t* rgb, uint32_t width, uint8_t* out, size_t outBytes) {

@@ -31,6 +31,7 @@ TempFile::TempFile(const std::string& suffix) {
     RemoveLeftoverSpools(TempFolder());
     const std::string pattern = TempFolder() + "/ilbm-XXXXXX" + suffix;
     // Held as soon as it is made; one taken meanwhile for a leftover is made again.
+    const MakingTemporary making;
     for (int attempt = 0; !hold_ || !hold_->Valid(); ++attempt) {
         // One that was not held may be another command's by now.
         if (!path_.empty()) ForgetTemporary(path_);

@@ -21,7 +21,7 @@ struct FormatInfo {
     int32_t handlerStateSize;
     int32_t bitsPerPixel;
     char compressionName[20];
-    int32_t colorOrder;        // always 0
+    int32_t colorOrder;        // of a pixel's colour bytes in host rows: KERNEL_COLOR_ORDER_BGR
     int32_t rowsPerStrip;
     int32_t encodedRowBytes;
     int32_t stride;

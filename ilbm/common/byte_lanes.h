@@ -27,12 +27,6 @@ inline void ZipLow(const Bytes16& a, const Bytes16& b, Bytes16& out) {
 inline void ZipHigh(const Bytes16& a, const Bytes16& b, Bytes16& out) {
     out = __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
 }
-inline void Zip16Low(const Bytes16& a, const Bytes16& b, Bytes16& out) {
-    out = __builtin_shufflevector(a, b, 0, 1, 16, 17, 2, 3, 18, 19, 4, 5, 20, 21, 6, 7, 22, 23);
-}
-inline void Zip16High(const Bytes16& a, const Bytes16& b, Bytes16& out) {
-    out = __builtin_shufflevector(a, b, 8, 9, 24, 25, 10, 11, 26, 27, 12, 13, 28, 29, 14, 15, 30, 31);
-}
 // Even and odd bytes of a, then of b.
 inline void Unzip(const Bytes16& a, const Bytes16& b, Bytes16& even, Bytes16& odd) {
     even = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);

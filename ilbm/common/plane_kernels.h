@@ -219,12 +219,10 @@ inline void PackRow(const VBytes<BYTES>& row, VBytes<BYTES>& packed) {
     }
 }
 
-// Lane `lane` of a packed row r to its 2 × BITS bytes. Stores run on past
-// them where the output has room; written block by block, row by row, later
-// stores overwrite that.
+// Lane `lane` of a packed row to its 2 × BITS bytes at `at`. Stores run on past
+// them where the output has room; written in order, later stores overwrite that.
 template <size_t BYTES, int BITS>
-inline void StorePackedLane(const VBytes<BYTES>& packed, size_t lane, size_t r, uint8_t* out, const uint8_t* end) {
-    uint8_t* at = out + 16 * BITS * lane + 2 * BITS * r;
+inline void StorePackedLaneAt(const VBytes<BYTES>& packed, size_t lane, uint8_t* at, const uint8_t* end) {
 #if defined(ILBM_KERNEL_SHUFFLES)
     if constexpr (BYTES == 32 && LITTLE) {
         const bit_matrix::Bytes16 half = lane == 0
@@ -241,16 +239,23 @@ inline void StorePackedLane(const VBytes<BYTES>& packed, size_t lane, size_t r, 
     }
 }
 
-// The inverse: row r's values from the stream bytes of each block.
+// Row r of a block step: lane L's stream bytes at 16 × BITS × L + 2 × BITS × r,
+// written block by block, row by row.
 template <size_t BYTES, int BITS>
-inline void LoadPackedRow(const uint8_t* in, const uint8_t* end, size_t r, VBytes<BYTES>& row) {
+inline void StorePackedLane(const VBytes<BYTES>& packed, size_t lane, size_t r, uint8_t* out, const uint8_t* end) {
+    StorePackedLaneAt<BYTES, BITS>(packed, lane, out + 16 * BITS * lane + 2 * BITS * r, end);
+}
+
+// The inverse: a row's values from the stream bytes of each lane, lane L's at
+// at + laneStride × L.
+template <size_t BYTES, int BITS>
+inline void LoadPackedLanes(const uint8_t* at, size_t laneStride, const uint8_t* end, VBytes<BYTES>& row) {
     constexpr size_t LANES = BYTES / 16;
-    const uint8_t* at = in + 2 * BITS * r;
 #if defined(ILBM_KERNEL_SHUFFLES)
     if constexpr (BYTES == 32 && LITTLE) {
         bit_matrix::Bytes16 halves[2];
         LoadBytes(at, end, halves[0]);
-        LoadBytes(at + 16 * BITS, end, halves[1]);
+        LoadBytes(at + laneStride, end, halves[1]);
         VBytes<32> stream;
         JoinLanes<32>(halves, stream);
         UnpackLanes<BITS>(stream, row);
@@ -259,7 +264,7 @@ inline void LoadPackedRow(const uint8_t* in, const uint8_t* end, size_t r, VByte
 #endif
     VWords<BYTES> w;
     for (size_t i = 0; i < 2 * LANES; ++i) {
-        const uint8_t* word = at + 16 * BITS * (i / 2) + BITS * (i % 2);
+        const uint8_t* word = at + laneStride * (i / 2) + BITS * (i % 2);
         w[i] = packed_words::LoadStream<BITS>(word, word + 8 <= end);
     }
     if constexpr (LITTLE) {
@@ -271,6 +276,12 @@ inline void LoadPackedRow(const uint8_t* in, const uint8_t* end, size_t r, VByte
         for (size_t i = 0; i < 2 * LANES; ++i) packed_words::StoreLittle(w[i], bytes + 8 * i);
         std::memcpy(&row, bytes, BYTES);
     }
+}
+
+// Row r of a block step.
+template <size_t BYTES, int BITS>
+inline void LoadPackedRow(const uint8_t* in, const uint8_t* end, size_t r, VBytes<BYTES>& row) {
+    LoadPackedLanes<BYTES, BITS>(in + 2 * BITS * r, 16 * BITS, end, row);
 }
 
 // One step of BYTES / 16 blocks at column; out and in are the step's first
@@ -377,6 +388,75 @@ inline void GroupPixelsToPlanes(const uint8_t* in, size_t groups, size_t column,
     }
 }
 
+// ---- Pixel values against packed rows ----------------------------------------
+
+// BYTES values of one byte each (below 2^BITS) to their stream of BITS bits per
+// value, first value highest, and back: the packing of the steps above without
+// the transpose, for hosts whose rows hold packed pixels.
+template <size_t BYTES, int BITS>
+inline void PackValueStep(const uint8_t* values, uint8_t* out, const uint8_t* end) {
+    VBytes<BYTES> row;
+    std::memcpy(&row, values, BYTES);
+    row &= uint8_t((1u << BITS) - 1);  // higher bits would spill into the next value
+    VBytes<BYTES> packed;
+    PackRow<BYTES, BITS>(row, packed);
+    for (size_t lane = 0; lane < BYTES / 16; ++lane) {
+        StorePackedLaneAt<BYTES, BITS>(packed, lane, out + 2 * BITS * lane, end);
+    }
+}
+
+template <size_t BYTES, int BITS>
+inline void UnpackValueStep(const uint8_t* in, const uint8_t* end, uint8_t* values) {
+    VBytes<BYTES> row;
+    LoadPackedLanes<BYTES, BITS>(in, 2 * BITS, end, row);
+    std::memcpy(values, &row, BYTES);
+}
+
+// Whole groups of 16 values (count / 16 of them) with the widest steps.
+template <size_t WIDE, int BITS>
+void PackValueGroups(const uint8_t* values, size_t groups, uint8_t* out) {
+    const uint8_t* end = out + 2 * BITS * groups;
+    size_t done = 0;
+    for (; done + WIDE / 16 <= groups; done += WIDE / 16) {
+        PackValueStep<WIDE, BITS>(values + 16 * done, out + 2 * BITS * done, end);
+    }
+    for (; done < groups; ++done) PackValueStep<16, BITS>(values + 16 * done, out + 2 * BITS * done, end);
+}
+
+template <size_t WIDE, int BITS>
+void UnpackValueGroups(const uint8_t* in, size_t groups, uint8_t* values) {
+    const uint8_t* end = in + 2 * BITS * groups;
+    size_t done = 0;
+    for (; done + WIDE / 16 <= groups; done += WIDE / 16) {
+        UnpackValueStep<WIDE, BITS>(in + 2 * BITS * done, end, values + 16 * done);
+    }
+    for (; done < groups; ++done) UnpackValueStep<16, BITS>(in + 2 * BITS * done, end, values + 16 * done);
+}
+
+// Calls low(std::integral_constant<int, bits>) for 1 to 7 bits.
+template <typename Low>
+void ByValueBits(int32_t bits, Low low) {
+    switch (bits) {
+        case 1: return low(std::integral_constant<int, 1>{});
+        case 2: return low(std::integral_constant<int, 2>{});
+        case 3: return low(std::integral_constant<int, 3>{});
+        case 4: return low(std::integral_constant<int, 4>{});
+        case 5: return low(std::integral_constant<int, 5>{});
+        case 6: return low(std::integral_constant<int, 6>{});
+        default: return low(std::integral_constant<int, 7>{});
+    }
+}
+
+template <size_t WIDE>
+void PackValues(const uint8_t* values, size_t groups, int32_t bits, uint8_t* out) {
+    ByValueBits(bits, [&](auto b) { PackValueGroups<WIDE, b()>(values, groups, out); });
+}
+
+template <size_t WIDE>
+void UnpackValues(const uint8_t* in, size_t groups, int32_t bits, uint8_t* values) {
+    ByValueBits(bits, [&](auto b) { UnpackValueGroups<WIDE, b()>(in, groups, values); });
+}
+
 // ---- Whole calls -------------------------------------------------------------
 
 // Steps of the widest vectors, and the odd last block with 16-byte ones.
@@ -423,16 +503,9 @@ void GroupPixelBlocksToPlanes(const uint8_t* in, size_t groups, size_t column, s
 // Calls low(std::integral_constant<int, planes>) for 2 to 8 planes, else groups(planes / 8).
 template <typename Low, typename Groups>
 void ByDepth(int32_t planes, Low low, Groups groups) {
-    switch (planes) {
-        case 2: return low(std::integral_constant<int, 2>{});
-        case 3: return low(std::integral_constant<int, 3>{});
-        case 4: return low(std::integral_constant<int, 4>{});
-        case 5: return low(std::integral_constant<int, 5>{});
-        case 6: return low(std::integral_constant<int, 6>{});
-        case 7: return low(std::integral_constant<int, 7>{});
-        case 8: return low(std::integral_constant<int, 8>{});
-        default: return groups(size_t(planes) / 8);
-    }
+    if (planes == 8) return low(std::integral_constant<int, 8>{});
+    if (planes < 8) return ByValueBits(planes, low);
+    groups(size_t(planes) / 8);
 }
 
 template <size_t WIDE>
@@ -462,5 +535,11 @@ void PixelBlocksToPlanes(const uint8_t* in, int32_t planes, size_t column, size_
     void PixelBlocksToPlanes(const uint8_t* pixels, int32_t planes, size_t column, size_t blocks,    \
                              uint8_t* const* planeRows) {                                            \
         plane_kernels::PixelBlocksToPlanes<WIDE>(pixels, planes, column, blocks, planeRows);         \
+    }                                                                                                \
+    void PackValueGroups(const uint8_t* values, size_t groups, int32_t bits, uint8_t* stream) {      \
+        plane_kernels::PackValues<WIDE>(values, groups, bits, stream);                               \
+    }                                                                                                \
+    void UnpackValueGroups(const uint8_t* stream, size_t groups, int32_t bits, uint8_t* values) {    \
+        plane_kernels::UnpackValues<WIDE>(stream, groups, bits, values);                             \
     }                                                                                                \
     }

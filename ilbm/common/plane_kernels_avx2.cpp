@@ -169,6 +169,14 @@ void PixelBlocksToPlanes(const uint8_t* pixels, int32_t planes, size_t column, s
     plane_kernels::PixelBlocksToPlanes<32>(pixels, planes, column, blocks, planeRows);
 }
 
+void PackValueGroups(const uint8_t* values, size_t groups, int32_t bits, uint8_t* stream) {
+    plane_kernels::PackValues<32>(values, groups, bits, stream);
+}
+
+void UnpackValueGroups(const uint8_t* stream, size_t groups, int32_t bits, uint8_t* values) {
+    plane_kernels::UnpackValues<32>(stream, groups, bits, values);
+}
+
 }  // namespace avx2_kernels
 
 #if defined(__clang__)

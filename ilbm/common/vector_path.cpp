@@ -1,5 +1,6 @@
 #include "ilbm/common/vector_path.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -14,6 +15,8 @@
                              size_t blocks, uint8_t* pixels);                                        \
     void PixelBlocksToPlanes(const uint8_t* pixels, int32_t planes, size_t column, size_t blocks,    \
                              uint8_t* const* planeRows);                                             \
+    void PackValueGroups(const uint8_t* values, size_t groups, int32_t bits, uint8_t* stream);       \
+    void UnpackValueGroups(const uint8_t* stream, size_t groups, int32_t bits, uint8_t* values);     \
     }
 DECLARE_KERNELS(plain_kernels)
 #if defined(ILBM_X86_KERNELS)
@@ -79,17 +82,31 @@ void ConvertPixels(VectorPath path, const uint8_t* pixels, int32_t planes, size_
     plain_kernels::PixelBlocksToPlanes(pixels, planes, column, blocks, planeRows);
 }
 
-uint32_t LoadBig32(const uint8_t* bytes) {
-    uint32_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
-    return word;
+// A word of 4 or 8 bytes turned between memory order and big-endian order.
+template <typename Word>
+Word BigEndian(Word word) {
+    if constexpr (std::endian::native == std::endian::big) return word;
+    if constexpr (sizeof word == 4) return __builtin_bswap32(word);
+    else return __builtin_bswap64(word);
 }
 
-void StoreBig32(uint32_t word, uint8_t* bytes) {
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+template <typename Word>
+Word LoadBig(const uint8_t* bytes) {
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return BigEndian(word);
+}
+
+template <typename Word>
+void StoreBig(Word word, uint8_t* bytes) {
+    word = BigEndian(word);
     std::memcpy(bytes, &word, sizeof word);
 }
+
+uint32_t LoadBig32(const uint8_t* bytes) { return LoadBig<uint32_t>(bytes); }
+void StoreBig32(uint32_t word, uint8_t* bytes) { StoreBig(word, bytes); }
+uint64_t LoadBig64(const uint8_t* bytes) { return LoadBig<uint64_t>(bytes); }
+void StoreBig64(uint64_t word, uint8_t* bytes) { StoreBig(word, bytes); }
 
 // Depths from 9 to 31 that are not multiples of 8 go through the next
 // multiple of 8 (the planes above read 0): each block's pixels of BYTES
@@ -129,41 +146,96 @@ void UnpackPixelBits(const uint8_t* in, int32_t planes, uint8_t* wide) {
     }
 }
 
+// 9 to 15 planes, 8 pixels at a time: their 16 pixel bytes as two words of four 16-bit
+// values, each word's values joined pairwise (as packed_words does for bytes) into
+// 4 × planes bits, and the two words' bits as the group's `planes` stream bytes.
+constexpr uint64_t HALVES = 0x0000FFFF0000FFFFull;
+
+uint64_t JoinFour(uint64_t values, int planes) {
+    const uint64_t pairs = ((values >> 16) & HALVES) << planes | (values & HALVES);
+    return (pairs >> 32) << (2 * planes) | (pairs & 0xFFFFFFFFull);
+}
+
+uint64_t SplitFour(uint64_t joined, int planes) {
+    const uint64_t pairMask = (uint64_t(1) << (2 * planes)) - 1;
+    const uint64_t pairs = (joined >> (2 * planes)) << 32 | (joined & pairMask);
+    const uint64_t valueMask = ((uint64_t(1) << planes) - 1) * 0x0000000100000001ull;
+    return ((pairs >> planes) & valueMask) << 16 | (pairs & valueMask);
+}
+
+// The stream's first planes - 8 bytes, then its last 8: both stores stay within the
+// group's `planes` bytes.
+void PackPixelPairs(const uint8_t* wide, int32_t planes, uint8_t* out) {
+    const int spare = planes - 8;
+    for (size_t x = 0; x < BLOCK_PIXELS; x += 8, wide += 16, out += planes) {
+        const uint64_t first = JoinFour(LoadBig64(wide), planes);
+        const uint64_t second = JoinFour(LoadBig64(wide + 8), planes);
+        StoreBig64(first >> (64 - 4 * planes) << (64 - 8 * spare), out);
+        StoreBig64(first << (4 * planes) | second, out + spare);
+    }
+}
+
+void UnpackPixelPairs(const uint8_t* in, int32_t planes, uint8_t* wide) {
+    const int spare = planes - 8;
+    const uint64_t lowMask = (uint64_t(1) << (4 * planes)) - 1;
+    for (size_t x = 0; x < BLOCK_PIXELS; x += 8, wide += 16, in += planes) {
+        const uint64_t high = LoadBig64(in) >> (64 - 8 * spare);
+        const uint64_t low = LoadBig64(in + spare);
+        StoreBig64(SplitFour(high << (64 - 4 * planes) | low >> (4 * planes), planes), wide);
+        StoreBig64(SplitFour(low & lowMask, planes), wide + 8);
+    }
+}
+
 bool PaddedDepth(int32_t planes) { return planes > 8 && planes < MAX_PADDED_PLANES && planes % 8 != 0; }
+
+// Two blocks a step, so that the widest vectors convert both at once.
+constexpr size_t STEP_BLOCKS = 2;
+
+void PackBlock(const uint8_t* wide, size_t bytes, int32_t planes, uint8_t* out) {
+    if (bytes == 2) PackPixelPairs(wide, planes, out);
+    else if (bytes == 3) PackPixelBits<3>(wide, planes, out);
+    else PackPixelBits<4>(wide, planes, out);
+}
+
+void UnpackBlock(const uint8_t* in, size_t bytes, int32_t planes, uint8_t* wide) {
+    if (bytes == 2) UnpackPixelPairs(in, planes, wide);
+    else if (bytes == 3) UnpackPixelBits<3>(in, planes, wide);
+    else UnpackPixelBits<4>(in, planes, wide);
+}
 
 void PaddedPlanesToPixels(VectorPath path, const uint8_t* const* planeRows, int32_t planes, size_t column,
                           size_t blocks, uint8_t* pixels) {
     const size_t bytes = size_t(planes) / 8 + 1;
-    const uint8_t zero[BLOCK_COLUMNS] = {};
+    const uint8_t zero[STEP_BLOCKS * BLOCK_COLUMNS] = {};
     const uint8_t* rows[MAX_PADDED_PLANES];
-    uint8_t wide[BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + 1];
-    for (size_t b = 0; b < blocks; ++b) {
+    uint8_t wide[STEP_BLOCKS * BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + 1];
+    for (size_t b = 0; b < blocks; b += STEP_BLOCKS) {
+        const size_t step = std::min(STEP_BLOCKS, blocks - b);
         for (size_t k = 0; k < 8 * bytes; ++k) {
             rows[k] = int32_t(k) < planes ? planeRows[k] + column + BLOCK_COLUMNS * b : zero;
         }
-        ConvertBlocks(path, rows, int32_t(8 * bytes), 0, 1, wide);
-        uint8_t* out = pixels + BLOCK_COLUMNS * size_t(planes) * b;
-        if (bytes == 2) PackPixelBits<2>(wide, planes, out);
-        else if (bytes == 3) PackPixelBits<3>(wide, planes, out);
-        else PackPixelBits<4>(wide, planes, out);
+        ConvertBlocks(path, rows, int32_t(8 * bytes), 0, step, wide);
+        for (size_t i = 0; i < step; ++i) {
+            PackBlock(wide + BLOCK_PIXELS * bytes * i, bytes, planes, pixels + BLOCK_COLUMNS * size_t(planes) * (b + i));
+        }
     }
 }
 
 void PaddedPixelsToPlanes(VectorPath path, const uint8_t* pixels, int32_t planes, size_t column, size_t blocks,
                           uint8_t* const* planeRows) {
     const size_t bytes = size_t(planes) / 8 + 1;
-    uint8_t unused[8][BLOCK_COLUMNS];
+    uint8_t unused[8][STEP_BLOCKS * BLOCK_COLUMNS];
     uint8_t* rows[MAX_PADDED_PLANES];
-    uint8_t wide[BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + 1];
-    for (size_t b = 0; b < blocks; ++b) {
+    uint8_t wide[STEP_BLOCKS * BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + 1];
+    for (size_t b = 0; b < blocks; b += STEP_BLOCKS) {
+        const size_t step = std::min(STEP_BLOCKS, blocks - b);
         for (size_t k = 0; k < 8 * bytes; ++k) {
             rows[k] = int32_t(k) < planes ? planeRows[k] + column + BLOCK_COLUMNS * b : unused[k - size_t(planes)];
         }
-        const uint8_t* in = pixels + BLOCK_COLUMNS * size_t(planes) * b;
-        if (bytes == 2) UnpackPixelBits<2>(in, planes, wide);
-        else if (bytes == 3) UnpackPixelBits<3>(in, planes, wide);
-        else UnpackPixelBits<4>(in, planes, wide);
-        ConvertPixels(path, wide, int32_t(8 * bytes), 0, 1, rows);
+        for (size_t i = 0; i < step; ++i) {
+            UnpackBlock(pixels + BLOCK_COLUMNS * size_t(planes) * (b + i), bytes, planes, wide + BLOCK_PIXELS * bytes * i);
+        }
+        ConvertPixels(path, wide, int32_t(8 * bytes), 0, step, rows);
     }
 }
 
@@ -179,4 +251,62 @@ ILBM_REALIGN_STACK void PixelBlocksToPlanes(VectorPath path, const uint8_t* pixe
                                             size_t blocks, uint8_t* const* planeRows) {
     if (PaddedDepth(planes)) return PaddedPixelsToPlanes(path, pixels, planes, column, blocks, planeRows);
     ConvertPixels(path, pixels, planes, column, blocks, planeRows);
+}
+
+namespace {
+
+constexpr size_t GROUP_VALUES = 16;
+
+void PackGroups(VectorPath path, const uint8_t* values, size_t groups, int32_t bits, uint8_t* row) {
+#if defined(ILBM_X86_KERNELS)
+    if (path == VectorPath::Avx2) return avx2_kernels::PackValueGroups(values, groups, bits, row);
+    if (path == VectorPath::Sse2) return sse2_kernels::PackValueGroups(values, groups, bits, row);
+#endif
+    (void)path;
+    plain_kernels::PackValueGroups(values, groups, bits, row);
+}
+
+void UnpackGroups(VectorPath path, const uint8_t* row, size_t groups, int32_t bits, uint8_t* values) {
+#if defined(ILBM_X86_KERNELS)
+    if (path == VectorPath::Avx2) return avx2_kernels::UnpackValueGroups(row, groups, bits, values);
+    if (path == VectorPath::Sse2) return sse2_kernels::UnpackValueGroups(row, groups, bits, values);
+#endif
+    (void)path;
+    plain_kernels::UnpackValueGroups(row, groups, bits, values);
+}
+
+size_t PackedBytes(size_t count, int32_t bits) { return (count * size_t(bits) + 7) / 8; }
+
+}  // namespace
+
+// Whole groups of 16 values go straight between the buffers; the last values of a
+// row that are fewer go through a group of their own, padded with 0.
+ILBM_REALIGN_STACK void PackPixelValues(VectorPath path, const uint8_t* values, size_t count, int32_t bits,
+                                        uint8_t* row) {
+    if (count == 0) return;
+    if (bits == 8) return std::memcpy(row, values, count), void();
+    const size_t groups = count / GROUP_VALUES;
+    const size_t rest = count % GROUP_VALUES;
+    PackGroups(path, values, groups, bits, row);
+    if (rest == 0) return;
+    uint8_t last[GROUP_VALUES] = {};
+    std::memcpy(last, values + GROUP_VALUES * groups, rest);
+    uint8_t packed[GROUP_VALUES];
+    PackGroups(path, last, 1, bits, packed);
+    std::memcpy(row + PackedBytes(GROUP_VALUES * groups, bits), packed, PackedBytes(rest, bits));
+}
+
+ILBM_REALIGN_STACK void UnpackPixelValues(VectorPath path, const uint8_t* row, size_t count, int32_t bits,
+                                          uint8_t* values) {
+    if (count == 0) return;
+    if (bits == 8) return std::memcpy(values, row, count), void();
+    const size_t groups = count / GROUP_VALUES;
+    const size_t rest = count % GROUP_VALUES;
+    UnpackGroups(path, row, groups, bits, values);
+    if (rest == 0) return;
+    uint8_t packed[GROUP_VALUES] = {};
+    std::memcpy(packed, row + PackedBytes(GROUP_VALUES * groups, bits), PackedBytes(rest, bits));
+    uint8_t last[GROUP_VALUES];
+    UnpackGroups(path, packed, 1, bits, last);
+    std::memcpy(values + GROUP_VALUES * groups, last, rest);
 }

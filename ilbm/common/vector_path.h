@@ -1,6 +1,7 @@
 // The plane-row kernels of both conversions, built once per vector path: plain
 // integer code, SSE2 and AVX2 (the latter two on x86, 32 and 64 bits). The
-// conversions take FastestVectorPath(); the tests name each path.
+// conversions take FastestVectorPath(); the tests name each path. The same
+// kernels pack and unpack rows of packed pixels for hosts (the `ilbm` command).
 #pragma once
 
 #include <cstddef>
@@ -23,3 +24,10 @@ void PlaneBlocksToPixels(VectorPath path, const uint8_t* const* planeRows, int32
                          size_t column, size_t blocks, uint8_t* pixels);
 void PixelBlocksToPlanes(VectorPath path, const uint8_t* pixels, int32_t planes, size_t column,
                          size_t blocks, uint8_t* const* planeRows);
+
+// `count` pixel values, one byte each, to a row of packed pixels of `bits` (1 to 8)
+// bits each, the first pixel in the highest bits, and back. The row has
+// (count × bits + 7) / 8 bytes; packing takes each value's low `bits` bits and
+// leaves the unused low bits of the row's last byte 0.
+void PackPixelValues(VectorPath path, const uint8_t* values, size_t count, int32_t bits, uint8_t* row);
+void UnpackPixelValues(VectorPath path, const uint8_t* row, size_t count, int32_t bits, uint8_t* values);

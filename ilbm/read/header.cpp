@@ -1,13 +1,12 @@
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "frame/protocol/result_codes.h"
 #include "host/kernel.h"
-#include "ilbm/structure/iff_chunks.h"
-#include "ilbm/structure/refusals.h"
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
+#include "ilbm/structure/iff_chunks.h"
+#include "ilbm/structure/refusals.h"
 
 namespace {
 
@@ -253,7 +252,7 @@ void FillPageFields(const IlbmReadState& state, FormatInfo* info) {
     info->width = width;
     info->height = height;
     info->bitsPerPixel = ham ? HAM_BITS_PER_PIXEL : planes;
-    info->colorOrder = 0;
+    info->colorOrder = KERNEL_COLOR_ORDER_BGR;
     info->rowsPerStrip = 1;
     // An unsigned 32-bit product: drivers that need the exact size recompute it.
     info->imageSize = uint32_t(HostStride(info->bitsPerPixel, width)) * uint32_t(height);

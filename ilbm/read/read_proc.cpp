@@ -3,8 +3,6 @@
 #include "frame/protocol/result_codes.h"
 #include "ilbm/read/read_messages.h"
 #include "ilbm/read/read_state.h"
-#include "ilbm/read/read_state.h"
-#include "ilbm/read/read_messages.h"
 
 namespace {
 

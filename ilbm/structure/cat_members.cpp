@@ -43,3 +43,23 @@ CatPageSearch FindCatPage(ByteSource& source, int64_t fileLength, int32_t wanted
     if (search.pagesFound == wanted) search.end = CatWalkEnd::found;
     return search;
 }
+
+int64_t FindFormChunk(ByteSource& source, int64_t formStart, uint32_t id) {
+    uint8_t bytes[CONTAINER_HEADER_BYTES];
+    if (source.ReadAt(formStart, bytes, CONTAINER_HEADER_BYTES) != CONTAINER_HEADER_BYTES) return -1;
+    const CatMember form = DecodeContainerHeader(bytes);
+    if (form.id != ID_FORM || form.evenSize < CONTAINER_TYPE_BYTES) return -1;
+    const int64_t formEnd = MemberEnd(formStart, form);
+    // Each step moves past a whole header, so the walk ends.
+    for (int64_t position = formStart + CONTAINER_HEADER_BYTES;
+         position + CHUNK_HEADER_BYTES <= formEnd;) {
+        uint8_t header[CHUNK_HEADER_BYTES];
+        if (source.ReadAt(position, header, CHUNK_HEADER_BYTES) != CHUNK_HEADER_BYTES) return -1;
+        const ChunkHeader chunk = DecodeChunkHeader(header);
+        const int64_t end = int64_t(ChunkEnd(uint64_t(position), chunk));
+        if (int64_t(position + CHUNK_HEADER_BYTES + chunk.size) > formEnd) return -1;
+        if (chunk.id == id) return position + CHUNK_HEADER_BYTES;
+        position = end;
+    }
+    return -1;
+}

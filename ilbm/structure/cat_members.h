@@ -70,3 +70,7 @@ struct CatPageSearch {
 // Walks the members of the CAT that opens a file of fileLength bytes, from
 // offset 12, up to page `wanted` (from 1; below 1: every page).
 CatPageSearch FindCatPage(ByteSource& source, int64_t fileLength, int32_t wanted);
+
+// The data offset of the first chunk with this id in the FORM whose header starts
+// at formStart, when the chunk lies wholly inside the FORM; -1 otherwise.
+int64_t FindFormChunk(ByteSource& source, int64_t formStart, uint32_t id);

@@ -2,8 +2,6 @@
 #include "frame/protocol/message_table.h"
 #include "frame/protocol/result_codes.h"
 #include "ilbm/write/write_messages.h"
-#include "ilbm/write/write_messages.h"
-#include "ilbm/write/write_messages.h"
 #include "ilbm/write/write_state.h"
 
 namespace {

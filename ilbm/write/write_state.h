@@ -14,7 +14,7 @@ struct IlbmWriteState {
     int64_t bodyBytesWritten;  // compressed row bytes written so far
 };
 
-// --- Checked output (page_completion.cpp): a page counts as written only when
+// --- Checked output (chunk_output.cpp): a page counts as written only when
 // every byte reached the file where it was meant to go.
 
 // Writes count bytes; true only when the kernel took all of them. A count of 0

@@ -75,7 +75,7 @@ def _build_libraries(work, settings):
     """Builds and installs the module and the kernel under work; the installed lib folder."""
     build, stage = work / "build", work / "stage"
     _run(["cmake", "-S", ROOT, "-B", build, f"-DCMAKE_BUILD_TYPE={settings.get('build-type', 'Release')}",
-          "-DILBM_BUILD_TOOLS=OFF", "-DILBM_BUILD_TESTS=OFF"])
+          "-DILBM_BUILD_TOOLS=OFF", "-DILBM_BUILD_TESTS=OFF", "-DILBM_BUILD_PIXBUF_LOADER=OFF"])
     _run(["cmake", "--build", build, "-j", str(settings.get("jobs", 4))])
     _run(["cmake", "--install", build, "--prefix", stage])
     return stage

@@ -143,6 +143,20 @@ TEST(fltLoad, HamRowsAreBlueGreenRedAndEndInZeros) {
     EXPECT_EQ(KernelPaletteSize(host.Palette()), 2u);
 }
 
+// A CMAP of 3n + 2 bytes holds n colours: its last two bytes and the pad byte after
+// them are no colour.
+TEST(fltLoad, AColourMapsPadByteIsNoColour) {
+    const Bytes cmap = test::Chunk("CMAP", {0x12, 0x34, 0x56, 0xAB, 0xCD});  // pad byte 0
+    const Bytes bmhd = test::BmhdChunk(Shape(16, 1, 1));
+    test::TempDir dir;
+    const std::string path =
+        dir.Write("odd-cmap.iff", test::Form({bmhd, cmap, test::Chunk("BODY", {0x00, 0x01})}));
+    test::LoadHost host(4);
+    ASSERT_EQ(host.Load(path), RESULT_OK);
+    EXPECT_EQ(KernelPaletteSize(host.Palette()), 1u);
+    EXPECT_EQ(test::PaletteEntries(host.Palette()), (Bytes{0x56, 0x34, 0x12, 0}));
+}
+
 struct StopCase {
     int32_t stopAtCall;
     int32_t stopAnswer;

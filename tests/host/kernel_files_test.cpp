@@ -328,6 +328,47 @@ TEST_F(KernelFileTest, MixedReadsSeeksAndWritesAgreeWithADescriptor) {
     EXPECT_EQ(Content(), model.bytes);
 }
 
+// Page maintenance's moves: a tail copied down front to back and up back to front in
+// 1 KiB pieces, each piece read and then written elsewhere through the same handle,
+// so reads come from a buffer the writes keep current; every answer, the bytes read
+// and, after reading the whole file through the handle, the file itself against the
+// model.
+TEST_F(KernelFileTest, TailsMovedInPiecesBothWaysReadWhatWasWritten) {
+    std::mt19937 random(22);
+    FileModel model;
+    model.bytes.resize(900'000);
+    for (uint8_t& byte : model.bytes) byte = uint8_t(random());
+    Open(std::string(model.bytes.begin(), model.bytes.end()));
+    const auto movePiece = [&](int32_t from, int32_t to, uint32_t count) {
+        Bytes expected;
+        Bytes got(count);
+        ASSERT_EQ(KernelSeek(handle_, from, KERNEL_SEEK_START), model.Seek(from, KERNEL_SEEK_START));
+        ASSERT_EQ(KernelRead(handle_, got.data(), count), model.Read(count, &expected));
+        got.resize(expected.size());
+        ASSERT_EQ(got, expected) << "at " << from;
+        ASSERT_EQ(KernelSeek(handle_, to, KERNEL_SEEK_START), model.Seek(to, KERNEL_SEEK_START));
+        ASSERT_EQ(KernelWrite(handle_, got.data(), uint32_t(got.size())), model.Write(got));
+    };
+    for (const int32_t distance : {70'001, 1'000, 300'000}) {
+        const auto end = int32_t(model.bytes.size());
+        for (int32_t source = end; source > 5'000;) {  // up, backwards
+            const int32_t count = std::min(1024, source - 5'000);
+            source -= count;
+            movePiece(source, source + distance, uint32_t(count));
+        }
+        for (int32_t source = 5'000 + distance; source < end + distance; source += 1024) {
+            movePiece(source, source - distance, uint32_t(std::min(1024, end + distance - source)));
+        }
+        ASSERT_EQ(KernelSeek(handle_, end, KERNEL_SEEK_START), model.Seek(end, KERNEL_SEEK_START));
+        ASSERT_EQ(KernelWrite(handle_, nullptr, 0), model.EndHere());
+    }
+    Bytes whole(model.bytes.size());
+    ASSERT_EQ(KernelSeek(handle_, 0, KERNEL_SEEK_START), 0);
+    ASSERT_EQ(KernelRead(handle_, whole.data(), uint32_t(whole.size())), int32_t(whole.size()));
+    EXPECT_EQ(whole, model.bytes);
+    EXPECT_EQ(Content(), model.bytes);
+}
+
 // Two handles on one file: what one writes, the other reads once it seeks there
 // from outside its buffer.
 TEST(KernelHandles, BytesWrittenThroughOneHandleReadThroughAnotherAfterASeek) {

@@ -230,6 +230,45 @@ TEST(ExtractPixelBitsOracle, EveryBitCountAndIndexMatchesBitByBitRead) {
     }
 }
 
+// Rows of packed pixels, as hosts hold them, against one byte per value, both ways
+// through the kernels the module's conversions are built from (PackPixelValues,
+// UnpackPixelValues), against a bit-by-bit packing. Values have random bits above
+// their depth, which packing must drop; rows and values are exactly as long as the
+// call may use, with guard bytes after them.
+using PixelValuesOracle = test::OnEachVectorPath;
+
+TEST_P(PixelValuesOracle, EveryDepthAndWidthPacksAndUnpacksLikeBitByBit) {
+    Rng rng(4);
+    for (int bits = 1; bits <= 8; ++bits) {
+        for (int32_t width : test::PlaneOracleWidths()) {
+            const size_t count = size_t(width);
+            const size_t rowBytes = (count * size_t(bits) + 7) / 8;
+            const Bytes values = test::RandomBytes(rng, count);
+            Bytes expected(rowBytes, 0);
+            for (size_t x = 0; x < count; ++x) {
+                for (int k = 0; k < bits; ++k) {
+                    if ((values[x] >> (bits - 1 - k)) & 1) SetBit(expected.data(), int64_t(x) * bits + k);
+                }
+            }
+            Bytes row(rowBytes + GUARD_BYTES, GUARD);
+            PackPixelValues(GetParam(), values.data(), count, bits, row.data());
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), row.begin())) << bits << " bits, " << width;
+            ASSERT_TRUE(GuardsIntact(row, rowBytes)) << bits << " bits, " << width << ": wrote past the row";
+
+            const Bytes stream = test::RandomBytes(rng, rowBytes);
+            Bytes unpacked(count + GUARD_BYTES, GUARD);
+            UnpackPixelValues(GetParam(), stream.data(), count, bits, unpacked.data());
+            for (size_t x = 0; x < count; ++x) {
+                ASSERT_EQ(unpacked[x], OracleExtract(stream.data(), int64_t(x), bits))
+                    << bits << " bits, width " << width << ", pixel " << x;
+            }
+            ASSERT_TRUE(GuardsIntact(unpacked, count)) << bits << " bits, " << width << ": wrote past the values";
+        }
+    }
+}
+
+INSTANTIATE_ON_EACH_VECTOR_PATH(PixelValuesOracle);
+
 // HAM6, HAM8 and the other plane counts, with base colour tables shorter and
 // longer than the codes can address.
 TEST(ExpandHamRowOracle, EveryPlaneCountWidthAndPaletteSizeMatchesPlainExpansion) {

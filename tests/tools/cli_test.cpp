@@ -27,7 +27,7 @@ const CommandOptions COMMAND_OPTIONS[] = {
     {"pages", {"--json", "--strict"}},
     {"convert",
      {"--page", "--depth", "--multi-page", "--insert", "--replace", "--from", "--to",
-      "--no-clobber", "--strict", "--all-pages", "-o"}},
+      "--no-clobber", "--strict", "--all-pages", "-o", "-j"}},
     {"delete", {}},
     {"salvage", {}},
     {"join", {"--no-clobber", "--strict"}},
@@ -227,6 +227,9 @@ TEST(IlbmNoPartialOutput, FailedConversionsLeaveNoFileAndAnExistingOutputAsItWas
     const std::string truncatedPng = TruncatedPng(inputs, random);
     const std::string manyColours = inputs.File("many.png");
     WriteSamplePng(manyColours, RandomSamples(40, 40, 3, 8, random));
+    // Wider than a page that is read back: no page of it is written.
+    const std::string wide = inputs.File("wide.png");
+    WriteSamplePng(wide, RandomSamples(65000, 2, 1, 8, random));
     struct Case {
         std::string in;
         std::string outName;
@@ -244,6 +247,8 @@ TEST(IlbmNoPartialOutput, FailedConversionsLeaveNoFileAndAnExistingOutputAsItWas
          {"--depth", "4"},
          "more than 16 colours, and 4 planes hold at most 16",
          true},
+        {wide, "out.iff", {}, "65000 x 2 pixels; an ILBM page is read with 1 to 64000", true},
+        {wide, "out.iff", {"--multi-page"}, "65000 x 2 pixels", false},
     };
     for (const Case& c : cases) {
         for (const bool outputExists : {false, true}) {

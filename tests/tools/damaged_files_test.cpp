@@ -6,6 +6,7 @@
 #include <random>
 
 #include "tests/support/ilbm_builder.h"
+#include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_program.h"
 #include "tests/tools/test_pictures.h"
@@ -28,6 +29,7 @@ void PutBe32(Bytes& bytes, size_t at, uint32_t value) {
 }
 
 TEST(IlbmDamagedFiles, ThePaddedHam6SampleConvertsWithAWarningToIlbmtoppmsPixels) {
+    SKIP_WITHOUT_SAMPLES();
     SKIP_WITHOUT_NETPBM();
     TempDir dir;
     const ProgramRun run = RunIlbm({"convert", SamplePath(PADDED_HAM6), dir.File("ours.ppm")});
@@ -41,9 +43,11 @@ TEST(IlbmDamagedFiles, ThePaddedHam6SampleConvertsWithAWarningToIlbmtoppmsPixels
 }
 
 TEST(IlbmDamagedFiles, TheShortSizeCatConvertsEachPageToIlbmtoppmsPixelsOfThatMember) {
+    SKIP_WITHOUT_SAMPLES();
     SKIP_WITHOUT_NETPBM();
     TempDir dir;
     const Bytes cat = ReadWholeFile(SamplePath(SHORT_CAT));
+    ASSERT_GT(cat.size(), 49518u);
     // The members as single files, which ilbmtoppm reads: FORM at 12 and at 49518.
     const std::string members[] = {dir.Write("page1.iff", Slice(cat, 12, 49518)),
                                    dir.Write("page2.iff", Slice(cat, 49518, cat.size()))};

@@ -2,6 +2,8 @@
 // multi-page files ilbm writes.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "tests/support/temp_dir.h"
@@ -130,6 +132,7 @@ TEST(IlbmInfo, PrintsEveryFieldInWords) {
 
 // What the page's own chunks add: display modes, masking, aspect, page size, text.
 TEST(IlbmInfo, AddsWhatThePagesChunksSay) {
+    SKIP_WITHOUT_SAMPLES();
     struct FactsCase {
         const char* file;
         std::vector<std::string> lines;
@@ -197,6 +200,60 @@ TEST(IlbmInfo, DescribesEachPageOfAMultiPageFile) {
     EXPECT_EQ(beyond.exitCode, 1);
     EXPECT_NE(beyond.err.find("there is no page 4: the file has 3 pages"), std::string::npos)
         << beyond.err;
+}
+
+}  // namespace
+}  // namespace test
+
+namespace test {
+namespace {
+
+// Every FORM of the samples folder, read or refused, as the members of one CAT.
+std::vector<uint8_t> AlbumOfEverySample() {
+    std::vector<uint8_t> members;
+    for (const auto& entry : std::filesystem::directory_iterator(SamplePath(""))) {
+        const std::vector<uint8_t> bytes = ReadWholeFile(entry.path().string());
+        if (bytes.size() < 12 || std::memcmp(bytes.data(), "FORM", 4) != 0) continue;
+        const uint64_t size = uint64_t{bytes[4]} << 24 | bytes[5] << 16 | bytes[6] << 8 | bytes[7];
+        if (size + 8 > bytes.size()) continue;
+        members.insert(members.end(), bytes.begin(), bytes.begin() + long(size + 8));
+        if (size % 2 != 0) members.push_back(0);
+    }
+    const uint32_t catSize = uint32_t(members.size() + 4);
+    const uint8_t header[] = {'C', 'A', 'T', ' ', uint8_t(catSize >> 24), uint8_t(catSize >> 16),
+                              uint8_t(catSize >> 8), uint8_t(catSize), 'I', 'L', 'B', 'M'};
+    members.insert(members.begin(), std::begin(header), std::end(header));
+    return members;
+}
+
+// `pages` walks a sound album once and describes each member alone: each line says
+// what fltInfo says of that page of the whole album (`info --page N`), refused pages
+// with the same code and reason.
+TEST(IlbmPages, OneWalkOverTheMembersListsWhatEachPageOfTheAlbumSays) {
+    SKIP_WITHOUT_SAMPLES();
+    TempDir dir;
+    const std::string album = dir.Write("album.iff", AlbumOfEverySample());
+    const ProgramRun pages = RunIlbm({"pages", album, "--json"});
+    const std::string prefix = "{\"file\": \"" + album + "\", ";
+    const size_t countAt = pages.out.find("\"pageCount\": ");
+    ASSERT_NE(countAt, std::string::npos) << pages.out;
+    const int pageCount = std::stoi(pages.out.substr(countAt + 13));
+    EXPECT_GT(pageCount, 20);
+    for (int page = 1; page <= pageCount; ++page) {
+        const ProgramRun info = RunIlbm({"info", album, "--page", std::to_string(page), "--json"});
+        ASSERT_EQ(info.out.rfind(prefix, 0), 0u) << info.out;
+        if (info.exitCode == 0) {
+            const size_t fieldsEnd = info.out.find(", \"planes\"");
+            ASSERT_NE(fieldsEnd, std::string::npos) << info.out;
+            const std::string fields = info.out.substr(prefix.size(), fieldsEnd - prefix.size());
+            EXPECT_NE(pages.out.find("{" + fields + "}"), std::string::npos) << fields;
+        } else {
+            const std::string result = info.out.substr(prefix.size(), info.out.find(", \"error\"") - prefix.size());
+            EXPECT_NE(pages.out.find("{\"pageNumber\": " + std::to_string(page) + ", " + result + ", "),
+                      std::string::npos) << result;
+        }
+    }
+    EXPECT_NE(pages.out.find("has no BODY chunk"), std::string::npos) << pages.out;
 }
 
 }  // namespace

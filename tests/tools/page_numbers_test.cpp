@@ -5,6 +5,7 @@
 #include <random>
 
 #include "tests/support/ilbm_builder.h"
+#include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_program.h"
 #include "tests/tools/test_pictures.h"
@@ -92,6 +93,7 @@ TEST_F(PageNumbers, AMissingFileHasNoPageToReplaceAndTakesAnInsertAtOneOnly) {
 
 // Files read from a corrected copy are not edited: the edit would keep what is wrong.
 TEST_F(PageNumbers, EditsRefuseAFileWhoseSizeDisagreesAndPointToSalvage) {
+    SKIP_WITHOUT_SAMPLES();
     Bytes padded = ReadWholeFile(album_);
     padded.insert(padded.end(), 40, 0x1A);
     Bytes appendUnfinished = ReadWholeFile(album_);

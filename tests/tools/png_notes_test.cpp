@@ -8,8 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "tests/support/ilbm_builder.h"
+#include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_program.h"
 #include "tests/tools/test_pictures.h"
@@ -66,19 +70,7 @@ struct AspectCase {
     png_uint_32 xPerUnit, yPerUnit;  // yAspect, xAspect
 };
 
-TEST(IlbmPngNotes, PhysCarriesANonSquarePixelAsThePngStandardReadsIt) {
-    TempDir dir;
-    const AspectCase cases[] = {
-        {"interlaced EHB sample, 44:26", SamplePath("ehb-320x400-lace-byterun1.iff"), true, 26, 44},
-        {"NAME sample, 44:52", SamplePath("planes5-320x200-name-copyright-tiny.iff"), true, 52, 44},
-        {"hires sample, 22:52", SamplePath("planes8-380x200-hires-byterun1.iff"), true, 52, 22},
-        {"square, 1:1", SamplePath("rgba32-256x256-stored-metadata.iff"), false, 0, 0},
-        {"unset, 0:0", SamplePath("planes1-48x32-nocmap-stored.iff"), false, 0, 0},
-        {"hires 10:11", dir.Write("hires.iff", PageWithAspect(10, 11)), true, 11, 10},
-        {"4:1 at the limit", dir.Write("wide.iff", PageWithAspect(4, 1)), true, 1, 4},
-        {"1:10, no display's pixel", dir.Write("odd.iff", PageWithAspect(1, 10)), false, 0, 0},
-        {"x set, y 0", dir.Write("half.iff", PageWithAspect(10, 0)), false, 0, 0},
-    };
+void ExpectPhysOfEach(TempDir& dir, const std::vector<AspectCase>& cases) {
     for (const AspectCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Convert(c.file, dir.File("out.png")));
@@ -93,7 +85,100 @@ TEST(IlbmPngNotes, PhysCarriesANonSquarePixelAsThePngStandardReadsIt) {
     }
 }
 
+TEST(IlbmPngNotes, PhysCarriesANonSquarePixelAsThePngStandardReadsIt) {
+    TempDir dir;
+    const std::vector<AspectCase> cases = {
+        {"hires 10:11", dir.Write("hires.iff", PageWithAspect(10, 11)), true, 11, 10},
+        {"4:1 at the limit", dir.Write("wide.iff", PageWithAspect(4, 1)), true, 1, 4},
+        {"1:10, no display's pixel", dir.Write("odd.iff", PageWithAspect(1, 10)), false, 0, 0},
+        {"x set, y 0", dir.Write("half.iff", PageWithAspect(10, 0)), false, 0, 0},
+    };
+    ExpectPhysOfEach(dir, cases);
+}
+
+TEST(IlbmPngNotes, PhysOfTheSamplesPixels) {
+    SKIP_WITHOUT_SAMPLES();
+    TempDir dir;
+    const std::vector<AspectCase> cases = {
+        {"interlaced EHB, 44:26", SamplePath("ehb-320x400-lace-byterun1.iff"), true, 26, 44},
+        {"NAME, 44:52", SamplePath("planes5-320x200-name-copyright-tiny.iff"), true, 52, 44},
+        {"hires, 22:52", SamplePath("planes8-380x200-hires-byterun1.iff"), true, 52, 22},
+        {"square, 1:1", SamplePath("rgba32-256x256-stored-metadata.iff"), false, 0, 0},
+        {"unset, 0:0", SamplePath("planes1-48x32-nocmap-stored.iff"), false, 0, 0},
+    };
+    ExpectPhysOfEach(dir, cases);
+}
+
+struct PhysCase {
+    const char* name;
+    png_uint_32 xPerUnit, yPerUnit;  // the PNG's pHYs; 0 for none
+    int xAspect, yAspect;            // the page's aspect bytes
+};
+
+const PhysCase PHYS_CASES[] = {
+    {"no pHYs", 0, 0, 1, 1},
+    {"square pHYs", 2835, 2835, 1, 1},
+    {"pHYs 10:11", 10, 11, 11, 10},
+};
+
+void WritePictureWithPhys(const std::string& path, const PhysCase& c) {
+    std::mt19937 random(19);
+    IndexedPicture picture = RandomIndexed(32, 8, 2, random);
+    picture.xPerUnit = c.xPerUnit;
+    picture.yPerUnit = c.yPerUnit;
+    WriteIndexedPng(path, picture);
+}
+
+void ExpectPhysOf(const std::string& png, const PhysCase& c) {
+    const PngNotes notes = ReadNotes(png);
+    EXPECT_EQ(notes.hasPhys, c.xAspect != c.yAspect);
+    if (c.xAspect == c.yAspect) return;
+    EXPECT_EQ(notes.xPerUnit, c.xPerUnit);
+    EXPECT_EQ(notes.yPerUnit, c.yPerUnit);
+}
+
+// PNG → ILBM → PNG: the pixel's shape goes through the page's aspect bytes; square
+// pixels are 1:1 there and come back without pHYs.
+TEST(IlbmPngNotes, PhysGoesThroughThePagesAspectBytes) {
+    TempDir dir;
+    for (const PhysCase& c : PHYS_CASES) {
+        SCOPED_TRACE(c.name);
+        WritePictureWithPhys(dir.File("in.png"), c);
+        ASSERT_TRUE(Convert(dir.File("in.png"), dir.File("page.iff")));
+        EXPECT_EQ(InfoField(dir.File("page.iff"), "xAspect"), c.xAspect);
+        EXPECT_EQ(InfoField(dir.File("page.iff"), "yAspect"), c.yAspect);
+        ASSERT_TRUE(Convert(dir.File("page.iff"), dir.File("back.png")));
+        ExpectPhysOf(dir.File("back.png"), c);
+    }
+}
+
+// Pages added to a multi-page file get their own aspect, wherever they go.
+TEST(IlbmPngNotes, PhysGoesIntoTheAddedPageOfAMultiPageFile) {
+    TempDir dir;
+    const std::string album = dir.File("album.iff");
+    const std::vector<std::vector<std::string>> edits = {
+        {}, {}, {"--insert", "2"}};  // a new file, an append, an insert between them
+    const PhysCase* added[] = {&PHYS_CASES[2], &PHYS_CASES[1], &PHYS_CASES[2]};
+    for (size_t i = 0; i < edits.size(); ++i) {
+        WritePictureWithPhys(dir.File("in.png"), *added[i]);
+        std::vector<std::string> arguments = {"convert", dir.File("in.png"), album, "--multi-page"};
+        arguments.insert(arguments.end(), edits[i].begin(), edits[i].end());
+        ASSERT_EQ(RunIlbm(arguments).exitCode, 0);
+    }
+    const PhysCase* pages[] = {&PHYS_CASES[2], &PHYS_CASES[2], &PHYS_CASES[1]};
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        const PhysCase& c = *pages[page - 1];
+        EXPECT_EQ(InfoField(album, "xAspect", page), c.xAspect);
+        EXPECT_EQ(InfoField(album, "yAspect", page), c.yAspect);
+        const std::string back = dir.File("back" + std::to_string(page) + ".png");
+        ASSERT_EQ(RunIlbm({"convert", album, back, "--page", std::to_string(page)}).exitCode, 0);
+        ExpectPhysOf(back, c);
+    }
+}
+
 TEST(IlbmPngNotes, TextChunksBecomeTitleAuthorCommentAndCopyright) {
+    SKIP_WITHOUT_SAMPLES();
     TempDir dir;
     struct TextCase {
         const char* file;
@@ -121,6 +206,7 @@ TEST(IlbmPngNotes, TextChunksBecomeTitleAuthorCommentAndCopyright) {
 }
 
 TEST(IlbmDeepPages, FortyEightPlanesBecome16BitRgbWithIlbmtoppmsSamples) {
+    SKIP_WITHOUT_SAMPLES();
     TempDir dir;
     const std::string deep = SamplePath("rgb48-131x131-byterun1.iff");
     ASSERT_TRUE(Convert(deep, dir.File("deep.png")));

@@ -87,11 +87,15 @@ TEST(IlbmRoundTrip, PicturesOfManyStripsComeBackExactly) {
         ASSERT_TRUE(Convert(dir.File("page.iff"), dir.File("back.png")));
         EXPECT_TRUE(SamePixels(ToRgb(source), ReadPng(dir.File("back.png"))));
     }
-    const IndexedPicture indexed = RandomIndexed(3000, 1200, 8, random);
-    WriteIndexedPng(dir.File("in.png"), indexed);
-    ASSERT_TRUE(Convert(dir.File("in.png"), dir.File("page.iff")));
-    ASSERT_TRUE(Convert(dir.File("page.iff"), dir.File("back.png")));
-    EXPECT_TRUE(SamePixels(ToRgb(indexed), ReadPng(dir.File("back.png"))));
+    // Palettes of 1, 2 and 4 bits go out packed, their rows a width that ends inside a byte.
+    for (const int bits : {8, 4, 2, 1}) {
+        SCOPED_TRACE("palette of " + std::to_string(bits) + " bits");
+        const IndexedPicture indexed = RandomIndexed(3001, uint32_t(3000 / std::min(bits, 4)), bits, random);
+        WriteIndexedPng(dir.File("in.png"), indexed);
+        ASSERT_TRUE(Convert(dir.File("in.png"), dir.File("page.iff")));
+        ASSERT_TRUE(Convert(dir.File("page.iff"), dir.File("back.png")));
+        EXPECT_TRUE(SamePixels(ToRgb(indexed), ReadPng(dir.File("back.png"))));
+    }
 }
 
 // A source picture in some file form, the options of its conversion, the depth the page

@@ -7,6 +7,7 @@
 #include <random>
 #include <sys/stat.h>
 
+#include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_program.h"
 #include "tests/tools/test_pictures.h"
@@ -92,6 +93,7 @@ TEST(IlbmSmallestFiles, FewColoursTakeTheFewestPlanesAndKeepTheirPixels) {
 // Every sample that converts, to PNG and back, is no larger than the plain depth of its
 // PNG's kind (24 planes for colour, 8 for grey), which is what the tool wrote before.
 TEST(IlbmSmallestFiles, NoSampleRoundTripGrowsBeyondThePlainDepth) {
+    SKIP_WITHOUT_SAMPLES();
     TempDir dir;
     for (const std::string& name : FolderEntries(SamplePath(""))) {
         if (name == "MANIFEST.md") continue;

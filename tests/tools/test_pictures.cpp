@@ -137,6 +137,9 @@ void WriteIndexedPng(const std::string& path, const IndexedPicture& picture, boo
             std::vector<png_color> colors;
             for (const Color& c : picture.palette) colors.push_back({c.red, c.green, c.blue});
             png_set_PLTE(png, info, colors.data(), static_cast<int>(colors.size()));
+            if (picture.xPerUnit != 0 && picture.yPerUnit != 0) {
+                png_set_pHYs(png, info, picture.xPerUnit, picture.yPerUnit, PNG_RESOLUTION_UNKNOWN);
+            }
         },
         rows);
 }

@@ -29,6 +29,7 @@ struct IndexedPicture {
     int bitDepth = 8;  // the PNG depth: 1, 2, 4 or 8
     std::vector<Color> palette;
     std::vector<uint8_t> indices;
+    uint32_t xPerUnit = 0, yPerUnit = 0;  // written as pHYs when both are set
 };
 
 // Samples of a grey, grey+alpha, RGB or RGBA picture, channels per pixel, up to 16 bits.

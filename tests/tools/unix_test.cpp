@@ -8,6 +8,7 @@
 #include <random>
 
 #include "tests/support/ilbm_builder.h"
+#include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_program.h"
 #include "tests/tools/test_pictures.h"
@@ -35,6 +36,7 @@ struct PipeCase {
 // Each conversion done file to file, then with - for input, output and both: every way
 // gives the same bytes.
 TEST(IlbmUnix, PipesInAndOutGiveTheSameBytesAsFiles) {
+    SKIP_WITHOUT_SAMPLES();
     TempDir dir;
     std::mt19937 random(41);
     WriteIndexedPng(dir.File("indexed.png"), RandomIndexed(37, 11, 5, random));
