@@ -1,5 +1,6 @@
 # What `cmake --install` puts under the prefix, and the Debian package CPack makes of it:
-# bin/ilbm; in lib/ the filter module libilbmfilter.so.0 and the kernel libpxkernel.so.0
+# bin/ilbm; in lib/ the filter modules libiffpictures.so.0 and libilbmfilter.so.0 and the
+# kernel libpxkernel.so.0
 # (cmake/installed_libraries.cmake), the pkg-config file and the CMake package; the C
 # interface under include/ilbm-filter/; the manual page ilbm(1); the licence, changelog
 # and host contract under share/doc/ilbm-filter/.

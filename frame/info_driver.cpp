@@ -37,10 +37,10 @@ void FillFileInfo(const FormatInfo& info, HostFileInfo* fileInfo) {
 // Reads the requested page's header and, when it succeeds, describes the page.
 int32_t DescribeOpenPage(int32_t handle, uint32_t requestedPage, FormatInfo* info,
                      HostFileInfo* fileInfo) {
-    IlbmReadProc(FMSG_READ_INIT, 0, info);
+    READ_FORMAT_PROCS.messages(FMSG_READ_INIT, 0, info);
     info->pageNumber = requestedPage > 1 ? requestedPage : 1;
     info->pageCount = 1;
-    int32_t result = IlbmReadProc(FMSG_READ_HEADER, handle, info);
+    int32_t result = READ_FORMAT_PROCS.messages(FMSG_READ_HEADER, handle, info);
     if (result == RESULT_OK) {
         const int64_t imageSize = DecodedImageSize(*info);
         if (imageSize < 0) {
@@ -50,7 +50,7 @@ int32_t DescribeOpenPage(int32_t handle, uint32_t requestedPage, FormatInfo* inf
             FillFileInfo(*info, fileInfo);
         }
     }
-    IlbmReadProc(FMSG_READ_DONE, handle, info);
+    READ_FORMAT_PROCS.messages(FMSG_READ_DONE, handle, info);
     return result;
 }
 
@@ -60,7 +60,8 @@ FLT_EXPORT int32_t fltInfo(InfoRequest* request) {
     const int32_t handle = request->handle;
     FormatInfo info{};
     KernelSeek(handle, 0, KERNEL_SEEK_START);
-    const int32_t sized = IlbmReadProc(FMSG_READ_STATE_SIZE, 0, &info.handlerStateSize);
+    const int32_t sized =
+        READ_FORMAT_PROCS.messages(FMSG_READ_STATE_SIZE, 0, &info.handlerStateSize);
     if (sized != RESULT_OK) return sized;
     std::unique_ptr<unsigned char[]> state;
     if (info.handlerStateSize != 0) {

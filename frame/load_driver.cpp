@@ -18,7 +18,7 @@ using ByteArray = std::unique_ptr<uint8_t[]>;
 // The palette belongs to the host as soon as the handler made it, whatever it answered.
 int32_t InstallPalette(int32_t handle, HostBitmap& bitmap, FormatInfo& info) {
     PaletteRequest request{&info, nullptr};
-    const int32_t answer = IlbmReadProc(FMSG_READ_PALETTE, handle, &request);
+    const int32_t answer = READ_FORMAT_PROCS.messages(FMSG_READ_PALETTE, handle, &request);
     bitmap.palette = request.palette;
     return answer == RESULT_OK ? RESULT_OK : RESULT_NOT_THIS_FORMAT;
 }
@@ -35,8 +35,8 @@ int32_t DeliverRows(int32_t handle, const LoadRequest& load, FormatInfo& info,
     RowBuffers& buffers = *request.buffers;
     for (int64_t row = 0; row < info.height; row += info.rowsPerStrip) {
         request.rowEnd = int32_t(row + info.rowsPerStrip);
-        if (ReadRow(handle, &info, buffers.hostRow, buffers.encodedRow, request.rowEnd) !=
-            RESULT_OK) {
+        if (READ_FORMAT_PROCS.readRow(handle, &info, buffers.hostRow, buffers.encodedRow,
+                                      request.rowEnd) != RESULT_OK) {
             return RESULT_NOT_THIS_FORMAT;
         }
         const int64_t rowCount = std::min<int64_t>(info.rowsPerStrip, info.height - row);
@@ -52,7 +52,7 @@ int32_t DeliverRows(int32_t handle, const LoadRequest& load, FormatInfo& info,
 // The end message closes every read sequence whose header was read: it also
 // releases what the palette message kept when no row table was ever built.
 int32_t EndRows(int32_t handle, RowRequest& request, int32_t answer) {
-    IlbmReadProc(FMSG_END_READ_ROWS, handle, &request);
+    READ_FORMAT_PROCS.messages(FMSG_END_READ_ROWS, handle, &request);
     return answer;
 }
 
@@ -64,7 +64,7 @@ int32_t ReadPageRows(int32_t handle, const LoadRequest& load, FormatInfo& info) 
     ByteArray encodedRow = strip ? NewArray<uint8_t>(info.encodedRowBytes) : nullptr;
     if (!strip || !encodedRow) return EndRows(handle, request, RESULT_NO_MEMORY);
     buffers = RowBuffers{strip.get(), encodedRow.get()};
-    const int32_t begun = IlbmReadProc(FMSG_BEGIN_READ_ROWS, handle, &request);
+    const int32_t begun = READ_FORMAT_PROCS.messages(FMSG_BEGIN_READ_ROWS, handle, &request);
     if (begun != RESULT_OK) return EndRows(handle, request, begun);
     // Rows read from anywhere but the BODY would be delivered as a wrong picture.
     if (KernelSeek(handle, info.bodyOffset, KERNEL_SEEK_START) != info.bodyOffset) {
@@ -77,7 +77,7 @@ int32_t ReadPageRows(int32_t handle, const LoadRequest& load, FormatInfo& info) 
 
 int32_t LoadPage(int32_t handle, const LoadRequest& load, FormatInfo& info) {
     info.pageNumber = load.pageNumber;
-    if (IlbmReadProc(FMSG_READ_HEADER, handle, &info) != RESULT_OK) {
+    if (READ_FORMAT_PROCS.messages(FMSG_READ_HEADER, handle, &info) != RESULT_OK) {
         return RESULT_NOT_THIS_FORMAT;
     }
     DescribeStrip(info);
@@ -95,7 +95,8 @@ int32_t LoadPage(int32_t handle, const LoadRequest& load, FormatInfo& info) {
 FLT_EXPORT int32_t fltLoad(LoadRequest* request) {
     FormatInfo info{};
     if (request->fileName == nullptr) return RESULT_NO_FILE_NAME;
-    int32_t answer = IlbmReadProc(FMSG_READ_STATE_SIZE, 0, &info.handlerStateSize);
+    int32_t answer =
+        READ_FORMAT_PROCS.messages(FMSG_READ_STATE_SIZE, 0, &info.handlerStateSize);
     if (answer != RESULT_OK) return answer;
     ByteArray handlerState;
     if (info.handlerStateSize > 0) {
@@ -103,15 +104,15 @@ FLT_EXPORT int32_t fltLoad(LoadRequest* request) {
         if (!handlerState) return RESULT_NO_MEMORY;
         info.handlerState = handlerState.get();
     }
-    IlbmReadProc(FMSG_READ_INIT, 0, &info);
+    READ_FORMAT_PROCS.messages(FMSG_READ_INIT, 0, &info);
     const int32_t handle =
         KernelOpen(request->fileName, KERNEL_OPEN_BINARY, KERNEL_PERMISSION_READ);
     if (handle < 0) {
-        IlbmReadProc(FMSG_READ_DONE, 0, &info);
+        READ_FORMAT_PROCS.messages(FMSG_READ_DONE, 0, &info);
         return RESULT_CANNOT_OPEN;
     }
     answer = LoadPage(handle, *request, info);
-    IlbmReadProc(FMSG_READ_DONE, handle, &info);
+    READ_FORMAT_PROCS.messages(FMSG_READ_DONE, handle, &info);
     KernelClose(handle);
     return answer;
 }

@@ -8,6 +8,10 @@
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_host.h"
 
+#ifndef ILBM_FUZZ_PICTURES
+#define ILBM_FUZZ_PICTURES 0  // 1: the target reads through the picture module
+#endif
+
 namespace {
 
 using fuzz::Require;
@@ -49,7 +53,9 @@ void CheckLoad(const fuzz::PageImage& image, const HostFileInfo& info) {
     if (image.answer != 1) return;
     Require(image.colorKind == info.colorKind, "load and info disagree on the colour kind");
     if (info.bitsPerPixel <= 8) Require(image.hasPalette, "a page of up to 8 bits without palette");
-    if (info.bitsPerPixel > 8 && info.bitsPerPixel != 24) {
+    // The picture module's 32-bit pages of a mask plane keep the page's palette.
+    const bool maskedPicture = ILBM_FUZZ_PICTURES != 0 && info.bitsPerPixel == 32;
+    if (info.bitsPerPixel > 8 && info.bitsPerPixel != 24 && !maskedPicture) {
         Require(!image.hasPalette, "a palette for a page of many planes");
     }
 }

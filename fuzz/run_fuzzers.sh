@@ -15,12 +15,16 @@ shm=/tmp
 export ILBM_FUZZ_SCRATCH
 ILBM_FUZZ_SCRATCH=$(mktemp -d "$shm/ilbm-fuzz-run-XXXXXX")
 trap 'rm -rf "$ILBM_FUZZ_SCRATCH"' EXIT
-targets="read edit rows"
+targets="read edit rows pictures"
 # The gdk-pixbuf loader's target, where gdk-pixbuf was found.
 [ -x "$build/fuzz/pixbuf_fuzzer" ] && targets="$targets pixbuf"
 pids=()
 for target in $targets; do
-  "$build/fuzz/${target}_fuzzer" "$build/corpus-$target" \
+  # The picture target grows its own corpus from the read target's seeds.
+  corpora=("$build/corpus-$target")
+  [ "$target" = pictures ] && corpora+=("$build/corpus-read")
+  mkdir -p "$build/corpus-$target"
+  "$build/fuzz/${target}_fuzzer" "${corpora[@]}" \
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
       -print_final_stats=1 -artifact_prefix="$build/findings/$target-" "$@" \
       > "$build/fuzz-$target.log" 2>&1 &

@@ -13,8 +13,21 @@ namespace tool {
 
 namespace {
 
-// The module's SONAME (libilbmfilter.so.0), then its development link, in each folder.
-constexpr const char* MODULE_FILES[] = {ILBM_MODULE_SONAME, "libilbmfilter.so"};
+struct ModuleName {
+    const char* soname;    // libiffpictures.so.0, found first in each folder
+    const char* devLink;   // libiffpictures.so
+    const char* variable;  // the environment variable that names it
+};
+
+constexpr ModuleName PICTURES_MODULE{ILBM_PICTURES_SONAME, "libiffpictures.so", "ILBM_MODULE"};
+constexpr ModuleName EXACT_MODULE{ILBM_MODULE_SONAME, "libilbmfilter.so", "ILBM_EXACT_MODULE"};
+
+// Written once by main, before any command runs, and only read after that.
+Reading chosenReading = Reading::Pictures;
+
+const ModuleName& NameOf(Reading reading) {
+    return reading == Reading::Exact ? EXACT_MODULE : PICTURES_MODULE;
+}
 
 std::string ExecutableFolder() {
     std::vector<char> path(4096);
@@ -26,8 +39,8 @@ std::string ExecutableFolder() {
 }
 
 // The first of the module's file names present in the folder, or none.
-std::string ModuleIn(const std::string& folder) {
-    for (const char* file : MODULE_FILES) {
+std::string ModuleIn(const std::string& folder, const ModuleName& module) {
+    for (const char* file : {module.soname, module.devLink}) {
         std::string candidate = folder + file;
         if (access(candidate.c_str(), F_OK) == 0) return candidate;
     }
@@ -35,28 +48,31 @@ std::string ModuleIn(const std::string& folder) {
 }
 
 // The candidates in the order ModuleSearchText gives.
-std::vector<std::string> Candidates() {
+std::vector<std::string> Candidates(const ModuleName& module) {
     std::vector<std::string> candidates;
-    if (const char* named = std::getenv("ILBM_MODULE"); named != nullptr && *named != '\0') {
+    if (const char* named = std::getenv(module.variable); named != nullptr && *named != '\0') {
         candidates.push_back(named);
         return candidates;
     }
     const std::string folder = ExecutableFolder();
     if (!folder.empty()) {
         for (const char* place : {"/", "/../frame/", "/../lib/"}) {
-            std::string candidate = ModuleIn(folder + place);
+            std::string candidate = ModuleIn(folder + place, module);
             if (!candidate.empty()) candidates.push_back(std::move(candidate));
         }
     }
-    candidates.push_back(MODULE_FILES[0]);  // the dynamic linker's own search
+    candidates.push_back(module.soname);  // the dynamic linker's own search
     return candidates;
 }
 
 }  // namespace
 
-FilterModule::FilterModule() {
+void ChooseReading(Reading reading) { chosenReading = reading; }
+
+FilterModule::FilterModule() : reading_(chosenReading) {
+    const ModuleName& module = NameOf(reading_);
     std::string lastError;
-    for (const std::string& candidate : Candidates()) {
+    for (const std::string& candidate : Candidates(module)) {
         library_ = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (library_ != nullptr) {
             path_ = candidate;
@@ -65,8 +81,8 @@ FilterModule::FilterModule() {
         const char* error = dlerror();
         lastError = error != nullptr ? error : candidate;
     }
-    throw Failure("cannot load the ILBM filter module: " + lastError +
-                  " (set ILBM_MODULE to the path of " ILBM_MODULE_SONAME ")");
+    throw Failure("cannot load the ILBM filter module: " + lastError + " (set " +
+                  module.variable + " to the path of " + module.soname + ")");
 }
 
 FilterModule::~FilterModule() {
@@ -79,6 +95,11 @@ void* FilterModule::Entry(const char* name) const {
     return entry;
 }
 
+std::string FilterModule::FileName() const {
+    const size_t slash = path_.rfind('/');
+    return slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
+
 InfoEntry FilterModule::Info() const { return reinterpret_cast<InfoEntry>(Entry("fltInfo")); }
 LoadEntry FilterModule::Load() const { return reinterpret_cast<LoadEntry>(Entry("fltLoad")); }
 SaveEntry FilterModule::Save() const { return reinterpret_cast<SaveEntry>(Entry("fltSave")); }
@@ -87,11 +108,14 @@ DeleteEntry FilterModule::DeletePage() const {
 }
 
 const char* ModuleSearchText() {
-    return "The filter module " ILBM_MODULE_SONAME " (or libilbmfilter.so) is looked for in\n"
-           "this order: the file named by the ILBM_MODULE environment variable (only there,\n"
-           "when it is set); beside the ilbm executable; in ../frame/ relative to it (the\n"
-           "build tree); in ../lib/ relative to it (an installed tree); then by the\n"
-           "system's library search path.\n";
+    return "Files are read through " ILBM_PICTURES_SONAME ", which reads every IFF picture\n"
+           "as the Amiga displays it, or with --exact through " ILBM_MODULE_SONAME ", which\n"
+           "reads ILBM exactly as its definition does; writing is the same through both.\n"
+           "The module (or its link libiffpictures.so, libilbmfilter.so) is looked for in\n"
+           "this order: the file named by the ILBM_MODULE environment variable\n"
+           "(ILBM_EXACT_MODULE with --exact; only there, when it is set); beside the ilbm\n"
+           "executable; in ../frame/ relative to it (the build tree); in ../lib/ relative\n"
+           "to it (an installed tree); then by the system's library search path.\n";
 }
 
 }  // namespace tool

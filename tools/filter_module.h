@@ -12,9 +12,17 @@ using LoadEntry = FltLoadEntry;
 using SaveEntry = FltSaveEntry;
 using DeleteEntry = FltDeleteEntry;
 
+// The two modules: every IFF picture as the Amiga displays it (libiffpictures), or
+// ILBM exactly as its definition reads it (libilbmfilter). Writing is the same.
+enum class Reading { Pictures, Exact };
+
+// The reading the command was asked for (--exact), set once before any command runs.
+void ChooseReading(Reading reading);
+
 class FilterModule {
 public:
-    // Finds and loads the module (see ModuleSearchText); throws Failure when it cannot.
+    // Finds and loads the chosen reading's module (see ModuleSearchText); throws Failure
+    // when it cannot.
     FilterModule();
     ~FilterModule();
     FilterModule(const FilterModule&) = delete;
@@ -27,12 +35,17 @@ public:
     DeleteEntry DeletePage() const;
 
     const std::string& Path() const { return path_; }
+    // The module's file name, as `info` shows it.
+    std::string FileName() const;
+    // Whether it reads every IFF picture FORM (PBM, ACBM, ...) as a page.
+    bool ReadsEveryPicture() const { return reading_ == Reading::Pictures; }
 
 private:
     void* Entry(const char* name) const;
 
     void* library_ = nullptr;
     std::string path_;
+    Reading reading_;
 };
 
 // Where the module is looked for, in order, for the help text.

@@ -35,6 +35,7 @@ const IffStructure& IlbmInput::Structure() {
 }
 
 PageInfo IlbmInput::Describe(const FilterModule& module, uint32_t pageNumber) {
+    everyPicture_ = module.ReadsEveryPicture();
     const PageInfo info = ReadPageInfo(module, ReadPath(), pageNumber, name_);
     if (info.result == RESULT_OK || repaired_) return info;
     const std::optional<ContainerRepair> repair = PlanRepair(Structure());
@@ -54,7 +55,7 @@ PageInfo IlbmInput::Describe(const FilterModule& module, uint32_t pageNumber) {
 
 std::string IlbmInput::RefusalText(int32_t result, uint32_t pageNumber) {
     std::string reason = strictRefusal_;
-    if (reason.empty()) reason = ExplainRefusal(Structure(), pageNumber);
+    if (reason.empty()) reason = ExplainRefusal(Structure(), pageNumber, everyPicture_);
     if (reason.empty()) reason = ResultMeaning(result);
     return reason + " (" + std::to_string(result) + ")";
 }
@@ -69,6 +70,11 @@ void RequireDescribed(IlbmInput& input, const PageInfo& info, uint32_t pageNumbe
         throw Failure(input.Name() + ": there is no page " + std::to_string(asked) +
                       ": the file has " + std::to_string(count) + (count == 1 ? " page" : " pages"));
     }
+}
+
+std::vector<const IffChunk*> PagesReadBy(const FilterModule& module,
+                                         const IffStructure& structure) {
+    return module.ReadsEveryPicture() ? PicturePages(structure) : IlbmPages(structure);
 }
 
 }  // namespace tool

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/file_lock.h"
 #include "tools/filter_module.h"
@@ -47,6 +48,7 @@ private:
     std::string name_;
     std::string path_;
     bool strict_;
+    bool everyPicture_ = false;  // the module that described it numbers every picture FORM
     // Shared while the file is read, so that no edit runs meanwhile.
     std::unique_ptr<FileLock> lock_;
     std::unique_ptr<TempFile> spooled_;
@@ -54,6 +56,10 @@ private:
     std::optional<IffStructure> structure_;
     std::string strictRefusal_;  // what --strict refused, when it did
 };
+
+// The FORMs of structure that module counts as pages, in their order.
+std::vector<const IffChunk*> PagesReadBy(const FilterModule& module,
+                                         const IffStructure& structure);
 
 // Throws Failure, in words, unless info describes page pageNumber of input.
 void RequireDescribed(IlbmInput& input, const PageInfo& info, uint32_t pageNumber);

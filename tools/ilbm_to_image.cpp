@@ -119,15 +119,19 @@ void LoadPage(const FilterModule& module, IlbmInput& input, LoadSession& session
     }
 }
 
-// The page's aspect and text, as its chunks give them, for the PNG.
-PictureNotes NotesOfPage(IlbmInput& input, uint32_t pageNumber) {
+// The page's aspect and text, as its chunks give them, for the PNG; read as the Amiga
+// displays it, its transparent colour too.
+PictureNotes NotesOfPage(const FilterModule& module, IlbmInput& input, uint32_t pageNumber) {
     PictureNotes notes;
-    const std::vector<const IffChunk*> pages = IlbmPages(input.Structure());
+    const std::vector<const IffChunk*> pages = PagesReadBy(module, input.Structure());
     if (pageNumber == 0 || pageNumber > pages.size()) return notes;
     const PageFacts facts = ReadPageFacts(*pages[pageNumber - 1]);
     if (facts.bmhd && HasNonSquareAspect(*facts.bmhd)) {
         notes.xAspect = facts.bmhd->xAspect;
         notes.yAspect = facts.bmhd->yAspect;
+    }
+    if (module.ReadsEveryPicture() && facts.bmhd && facts.bmhd->masking == MASKING_TRANSPARENT_COLOR) {
+        notes.transparentIndex = facts.bmhd->transparentColor;
     }
     for (const PageText& text : facts.texts) {
         const char* keyword = text.chunkId == "NAME"   ? "Title"
@@ -171,16 +175,16 @@ void DeliverPage(const FilterModule& module, IlbmInput& input, LoadSession& sess
 
 // The writer of kind into stream, once the page's shape is known (and the input read as
 // the module reads it, so that its notes are those of the page delivered).
-PageWriterMaker ImageWriterMaker(FileKind outKind, std::FILE* stream, const std::string& out,
-                                 IlbmInput& input, uint32_t page) {
-    return [=, &input](const ImageShape& shape) {
+PageWriterMaker ImageWriterMaker(const FilterModule& module, FileKind outKind, std::FILE* stream,
+                                 const std::string& out, IlbmInput& input, uint32_t page) {
+    return [=, &module, &input](const ImageShape& shape) {
         RequireWritable(outKind, shape, out);
         if (DropsAlpha(outKind, shape)) {
             std::cerr << "ilbm: warning: " << out << ": " << KindName(outKind)
                       << " has no alpha channel; alpha is dropped\n";
         }
         if (outKind != FileKind::Png) return MakePnmWriter(stream, outKind, shape, out);
-        return MakePngWriter(stream, shape, out, NotesOfPage(input, page == 0 ? 1 : page));
+        return MakePngWriter(stream, shape, out, NotesOfPage(module, input, page == 0 ? 1 : page));
     };
 }
 
@@ -202,13 +206,15 @@ void ConvertIlbmToImage(const FilterModule& module, IlbmInput& input, const std:
     const std::string shownOut = out == STANDARD_STREAM ? "standard output" : out;
     if (out == STANDARD_STREAM) {
         // Rows go out as they arrive; a failure part way leaves what was written.
-        LoadPageInto(module, input, page, ImageWriterMaker(outKind, stdout, shownOut, input, page));
+        LoadPageInto(module, input, page,
+                     ImageWriterMaker(module, outKind, stdout, shownOut, input, page));
         if (std::fflush(stdout) != 0) throw Failure("standard output: cannot write");
         return;
     }
     OutputFile file(out, OutputFile::Mode::WithStream,
                     keepExisting ? OutputFile::Existing::NoReplace : OutputFile::Existing::Replace);
-    LoadPageInto(module, input, page, ImageWriterMaker(outKind, file.Stream(), shownOut, input, page));
+    LoadPageInto(module, input, page,
+                 ImageWriterMaker(module, outKind, file.Stream(), shownOut, input, page));
     try {
         file.Commit();
     } catch (const TargetAppeared&) {

@@ -38,6 +38,8 @@ struct PictureNotes {
         std::string text;
     };
     std::vector<Text> texts;
+    // The palette index shown transparent (BMHD masking 2), or -1.
+    int32_t transparentIndex = -1;
 };
 
 std::unique_ptr<ImageWriter> MakePngWriter(std::FILE* file, const ImageShape& shape,

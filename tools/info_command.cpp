@@ -38,13 +38,14 @@ void DescribeOne(const FilterModule& module, const std::string& path, const Info
         if (options.json) std::cout << FailureJson(input.Name(), info.result, failure.what());
         throw;
     }
-    const std::vector<const IffChunk*> pages = IlbmPages(input.Structure());
+    const std::vector<const IffChunk*> pages = PagesReadBy(module, input.Structure());
     const size_t index = info.fields.pageNumber - 1;
     std::optional<PageFacts> facts;
     if (index < pages.size()) facts = ReadPageFacts(*pages[index]);
     const PageFacts* shown = facts ? &*facts : nullptr;
-    std::cout << (options.json ? PageInfoJson(input.Name(), info.fields, shown)
-                               : PageInfoText(input.Name(), info.fields, shown));
+    const std::string name = module.FileName();
+    std::cout << (options.json ? PageInfoJson(input.Name(), name, info.fields, shown)
+                               : PageInfoText(input.Name(), name, info.fields, shown));
 }
 
 }  // namespace

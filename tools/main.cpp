@@ -6,6 +6,7 @@
 
 #include "tools/command_line.h"
 #include "tools/commands.h"
+#include "tools/filter_module.h"
 #include "tools/help_text.h"
 #include "tools/interruption.h"
 #include "tools/tool_errors.h"
@@ -37,6 +38,25 @@ const Command* FindCommand(const std::string& name) {
     return nullptr;
 }
 
+// --exact may stand anywhere among a command's options: it chooses the module
+// every command reads through.
+Words TakeReadingChoice(const Words& words) {
+    Words kept;
+    bool optionsEnded = false;
+    bool exact = false;
+    for (const std::string& word : words) {
+        if (!optionsEnded && word == "--exact") {
+            if (exact) throw tool::UsageError("option --exact given twice");
+            exact = true;
+            continue;
+        }
+        optionsEnded = optionsEnded || word == "--";
+        kept.push_back(word);
+    }
+    tool::ChooseReading(exact ? tool::Reading::Exact : tool::Reading::Pictures);
+    return kept;
+}
+
 int Run(const Words& words) {
     if (words.empty()) {
         std::cerr << tool::MainHelp();
@@ -52,7 +72,7 @@ int Run(const Words& words) {
     }
     const Command* command = FindCommand(words[0]);
     if (command == nullptr) throw tool::UsageError("unknown command '" + words[0] + "'");
-    const Words rest(words.begin() + 1, words.end());
+    const Words rest = TakeReadingChoice(Words(words.begin() + 1, words.end()));
     if (tool::AsksForHelp(rest)) {
         std::cout << tool::CommandHelp(command->name);
         return tool::EXIT_OK;

@@ -20,13 +20,14 @@ namespace {
 constexpr uint64_t COPY_PIECE_BYTES = 1 << 20;
 
 // The members as the module counts them, when the container holds them exactly.
-std::vector<const IffChunk*> SoundMembers(const IffStructure& structure, int32_t pageCount) {
+std::vector<const IffChunk*> SoundMembers(const FilterModule& module, const IffStructure& structure,
+                                          int32_t pageCount) {
     const IffChunk& container = structure.container;
     const bool sound = structure.hasContainer && container.id == "CAT " && !container.cut &&
                        !structure.listingCut && container.End() == structure.fileLength &&
                        container.looseBytes == 0;
     if (!sound) return {};
-    std::vector<const IffChunk*> pages = IlbmPages(structure);
+    std::vector<const IffChunk*> pages = PagesReadBy(module, structure);
     const bool whole = std::none_of(pages.begin(), pages.end(), [&](const IffChunk* page) {
         return page->cut || page->End() > structure.fileLength;
     });
@@ -86,7 +87,7 @@ std::optional<std::vector<PageInfo>> DescribeMembers(const FilterModule& module,
                                                      IlbmInput& input, const PageInfo& first) {
     const int32_t pageCount = first.fields.pageCount;
     if (first.fields.format != FORMAT_ILBM_CAT || pageCount < 2) return std::nullopt;
-    const std::vector<const IffChunk*> members = SoundMembers(input.Structure(), pageCount);
+    const std::vector<const IffChunk*> members = SoundMembers(module, input.Structure(), pageCount);
     if (members.empty()) return std::nullopt;
     const TempFile scratch(".iff");
     const Descriptor album(input.ReadPath(), O_RDONLY);

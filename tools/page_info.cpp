@@ -184,10 +184,11 @@ void FactsJson(std::ostringstream& json, const PageFacts& facts) {
 
 }  // namespace
 
-std::string PageInfoText(const std::string& path, const HostFileInfo& fields,
-                         const PageFacts* facts) {
+std::string PageInfoText(const std::string& path, const std::string& module,
+                         const HostFileInfo& fields, const PageFacts* facts) {
     std::ostringstream text;
     text << "file:            " << path << "\n"
+         << "read by:         " << module << "\n"
          << "format:          " << FormatName(fields.format) << " (" << fields.format << ")\n"
          << "width:           " << fields.width << "\n"
          << "height:          " << fields.height << "\n"
@@ -219,9 +220,10 @@ std::string PageFieldsJson(const HostFileInfo& fields, const PageFacts* facts) {
     return json.str();
 }
 
-std::string PageInfoJson(const std::string& path, const HostFileInfo& fields,
-                         const PageFacts* facts) {
-    return "{\"file\": " + JsonString(path) + ", " + PageFieldsJson(fields, facts) + "}\n";
+std::string PageInfoJson(const std::string& path, const std::string& module,
+                         const HostFileInfo& fields, const PageFacts* facts) {
+    return "{\"file\": " + JsonString(path) + ", \"module\": " + JsonString(module) + ", " +
+           PageFieldsJson(fields, facts) + "}\n";
 }
 
 std::string FailureJson(const std::string& path, int32_t result, const std::string& message) {

@@ -26,14 +26,15 @@ std::string ColorOrderName(int32_t colorOrder);
 std::string ColorKindName(int32_t colorKind);
 std::string CompressionText(const HostFileInfo& fields);  // without trailing blanks
 
-// Every field, one per line, and what the page's chunks add (facts may be nullptr).
-std::string PageInfoText(const std::string& path, const HostFileInfo& fields,
-                         const PageFacts* facts);
+// Every field, one per line, the module that read the page, and what the page's chunks
+// add (facts may be nullptr).
+std::string PageInfoText(const std::string& path, const std::string& module,
+                         const HostFileInfo& fields, const PageFacts* facts);
 // The same as the members of a JSON object, without braces.
 std::string PageFieldsJson(const HostFileInfo& fields, const PageFacts* facts);
 // The same as one JSON object with the file's name.
-std::string PageInfoJson(const std::string& path, const HostFileInfo& fields,
-                         const PageFacts* facts);
+std::string PageInfoJson(const std::string& path, const std::string& module,
+                         const HostFileInfo& fields, const PageFacts* facts);
 std::string FailureJson(const std::string& path, int32_t result, const std::string& message);
 // One line for `ilbm pages`.
 std::string PageSummary(const HostFileInfo& fields);

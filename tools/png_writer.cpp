@@ -127,12 +127,19 @@ private:
     }
 
     void SetPalette(const ImageShape& shape) {
-        png_color colors[256];
+        png_color colors[256] = {};
         const size_t count = shape.palette.size() < 256 ? shape.palette.size() : 256;
         for (size_t i = 0; i < count; ++i) {
             colors[i] = {shape.palette[i].red, shape.palette[i].green, shape.palette[i].blue};
         }
         png_set_PLTE(png_, info_, colors, static_cast<int>(count));
+        const int32_t transparent = notes_.transparentIndex;
+        if (transparent < 0 || static_cast<size_t>(transparent) >= count) return;
+        // Entries after the transparent one are opaque without being listed.
+        png_byte alphas[256];
+        std::fill(alphas, alphas + transparent, png_byte{255});
+        alphas[transparent] = 0;
+        png_set_tRNS(png_, info_, alphas, transparent + 1, nullptr);
     }
 
     // pHYs as the PNG standard reads it: pixels per unit X : Y = yAspect : xAspect, so

@@ -239,8 +239,9 @@ Reason BadPage(const IffChunk& form) {
     return std::nullopt;
 }
 
-Reason BadPages(const IffStructure& structure, uint32_t pageNumber) {
-    const std::vector<const IffChunk*> pages = IlbmPages(structure);
+Reason BadPages(const IffStructure& structure, uint32_t pageNumber, bool everyPicture) {
+    const std::vector<const IffChunk*> pages =
+        everyPicture ? PicturePages(structure) : IlbmPages(structure);
     const IffChunk& container = structure.container;
     if (pages.empty()) {
         return container.contents.empty() ? "the CAT holds no member at all"
@@ -255,11 +256,15 @@ Reason BadPages(const IffStructure& structure, uint32_t pageNumber) {
 
 }  // namespace
 
-std::string ExplainRefusal(const IffStructure& structure, uint32_t pageNumber) {
+std::string ExplainRefusal(const IffStructure& structure, uint32_t pageNumber,
+                           bool everyPicture) {
     Reason reason = NotAnIffFile(structure);
-    if (!reason) reason = NotAnIlbmContainer(structure.container);
+    // The picture module reads a FORM of any picture type as a page.
+    const bool pictureForm = everyPicture && structure.container.id == IdText(ID_FORM) &&
+                             !PicturePages(structure).empty();
+    if (!reason && !pictureForm) reason = NotAnIlbmContainer(structure.container);
     if (!reason) reason = SizeDisagreesWithFile(structure);
-    if (!reason) reason = BadPages(structure, pageNumber);
+    if (!reason) reason = BadPages(structure, pageNumber, everyPicture);
     return reason.value_or(std::string());
 }
 

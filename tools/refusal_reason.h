@@ -13,7 +13,9 @@ namespace tool {
 
 // The first thing wrong with the file or with page pageNumber (from 1; beyond the last
 // page: the last), as the module would meet it; empty when the tool sees nothing wrong.
-std::string ExplainRefusal(const IffStructure& structure, uint32_t pageNumber);
+// everyPicture: pages are numbered as the picture module numbers them (PicturePages).
+std::string ExplainRefusal(const IffStructure& structure, uint32_t pageNumber,
+                           bool everyPicture = false);
 
 // A copy of the file that the module reads: its first keepBytes, with the container's
 // size field replaced when sizeField is set.

@@ -65,7 +65,9 @@ void AddHalfbriteColors(uint8_t* entries) {
 int32_t UseColorMap(int32_t handle, IlbmReadState& state, HostPalette* palette) {
     const uint64_t rawBytes = state.cmapSize;
     const uint64_t stored = rawBytes / CMAP_ENTRY_BYTES;
-    const bool halfbrite = IsExtraHalfbrite(state) && stored < HALFBRITE_COLORS;
+    // The display halves colours 0-31 whatever the file stores from 32 on.
+    const bool halfbrite =
+        IsExtraHalfbrite(state) && (stored < HALFBRITE_COLORS || state.amigaDisplay != 0);
     const uint64_t colors = halfbrite ? HALFBRITE_COLORS : stored;
     // Zero-filled, so an entry the colour map does not give is black.
     ByteArray entries = NewArray<uint8_t>(int64_t(colors * HOST_COLOR_ENTRY_BYTES));

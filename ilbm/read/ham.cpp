@@ -34,6 +34,11 @@ struct HamTable {
     uint32_t set[1 << MAX_CODE_BITS];
 };
 
+// The display's guns take 4 (HAM6) or 6 (HAM8) bits: full scale is 255.
+uint32_t DisplayedOperand(const HamRule& rule, uint32_t operand) {
+    return rule.keptBits == HAM6_RULE.keptBits ? operand * 17 : (operand << 2) | (operand >> 4);
+}
+
 void FillTable(const IlbmReadState& state, const HamRule& rule, int32_t planes, HamTable& table) {
     // Codes are bytes: deeper pages than 8 planes keep their low 8 bits.
     const uint32_t codes = 1u << std::min(planes, MAX_CODE_BITS);
@@ -50,8 +55,14 @@ void FillTable(const IlbmReadState& state, const HamRule& rule, int32_t planes, 
             table.set[code] = color;
         } else {
             const int shift = 8 * MODIFIED_BYTE[control];
+            const uint32_t others = COLOR_BITS & ~(0xFFu << shift);
+            if (state.amigaDisplay != 0) {
+                table.keep[code] = others;
+                table.set[code] = DisplayedOperand(rule, operand) << shift;
+                continue;
+            }
             const uint32_t keptMask = (1u << rule.keptBits) - 1;
-            table.keep[code] = (COLOR_BITS & ~(0xFFu << shift)) | keptMask << shift;
+            table.keep[code] = others | keptMask << shift;
             table.set[code] = (operand << rule.keptBits) << shift;
         }
     }
@@ -73,10 +84,13 @@ void ReadCodes(const uint8_t* row, int32_t planes, int32_t first, size_t count, 
 int32_t ExpandHamRow(const FormatInfo* info, const uint8_t* indexRow, uint8_t* const* hamPixels) {
     const auto& state = *static_cast<const IlbmReadState*>(info->handlerState);
     const int32_t planes = BmhdPlanes(state);
-    const HamRule& rule = planes == HAM6_PLANES ? HAM6_RULE : HAM8_RULE;
+    // The display takes a HAM page of fewer than 6 planes by the HAM6 rule.
+    const bool ham6 = state.amigaDisplay != 0 ? planes <= HAM6_PLANES : planes == HAM6_PLANES;
+    const HamRule& rule = ham6 ? HAM6_RULE : HAM8_RULE;
     HamTable table;
     FillTable(state, rule, planes, table);
-    uint32_t color = 0;  // every row starts from black, not from a palette entry
+    // Every row starts from black, or as the display starts it, from colour 0.
+    uint32_t color = state.amigaDisplay != 0 ? table.set[0] : 0;
     for (int32_t x = 0; x < info->width; x += int32_t(CODE_CHUNK)) {
         const size_t count = std::min(CODE_CHUNK, size_t(info->width - x));
         uint8_t codes[CODE_CHUNK];

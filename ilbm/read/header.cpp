@@ -30,35 +30,43 @@ int32_t ReadOuterContainer(int32_t handle, ContainerHeader* container) {
     return RESULT_OK;
 }
 
-int32_t ReadSinglePage(int32_t handle, FormatInfo* info) {
+int32_t ReadSinglePage(int32_t handle, FormatInfo* info, const PageKinds& kinds,
+                       uint32_t type) {
     info->pageCount = 1;
     info->pageNumber = 1;
     info->format = FORMAT_ILBM;
-    return ReadPageHeaderAt(handle, info, CONTAINER_HEADER_BYTES);
+    return kinds.readPage(handle, info, CONTAINER_HEADER_BYTES, type);
 }
 
-// Counts the FORM ILBM members of a CAT, reading the requested page on the way.
+struct LastPage {
+    int64_t start;
+    uint32_t type;
+};
+
+// Counts the page members of a CAT, reading the requested page on the way.
 // The count stops at the end of the file or where the members end.
 int32_t CountCatPages(int32_t handle, FormatInfo* info, int64_t membersEnd,
-                      int64_t* lastPageStart) {
+                      const PageKinds& kinds, LastPage* last) {
     uint32_t count = 0;
     int64_t memberStart = CONTAINER_HEADER_BYTES;
     for (;;) {
-        int64_t remaining = 0;
-        const int32_t kind = ReadNextChunkHeader(handle, &remaining);
+        CatMember member{};
+        const int32_t kind = ReadCatMember(handle, &member);
         if (kind < 0) return kind;
         if (kind == MEMBER_END) break;
         const int64_t dataStart = memberStart + CONTAINER_HEADER_BYTES;
-        if (kind == MEMBER_FORM_ILBM) {
+        if (kind != MEMBER_NOT_FORM && kinds.isPage(member.type)) {
             ++count;
-            *lastPageStart = dataStart;
+            *last = LastPage{dataStart, member.type};
             if (count == info->pageNumber) {
-                const int32_t result = ReadPageHeaderAt(handle, info, dataStart);
+                const int32_t result = kinds.readPage(handle, info, dataStart, member.type);
                 if (result != RESULT_OK) return result;
             }
         }
-        // remaining is at least -4, so the next member starts past this one's header.
-        const int32_t moved = MoveForwardTo(handle, dataStart + remaining, &memberStart);
+        // The type field is counted in the size, so the next member starts past
+        // this one's header.
+        const int64_t next = dataStart + int64_t(member.evenSize) - 4;
+        const int32_t moved = MoveForwardTo(handle, next, &memberStart);
         if (moved != RESULT_OK) return moved;
         if (memberStart == membersEnd) break;
     }
@@ -66,35 +74,50 @@ int32_t CountCatPages(int32_t handle, FormatInfo* info, int64_t membersEnd,
     return RESULT_OK;
 }
 
-int32_t ReadCatPages(int32_t handle, FormatInfo* info, int64_t membersEnd) {
+int32_t ReadCatPages(int32_t handle, FormatInfo* info, int64_t membersEnd,
+                     const PageKinds& kinds) {
     info->format = FORMAT_ILBM_CAT;
     if (info->pageNumber == 0) info->pageNumber = 1;
     info->pageCount = 0;
-    int64_t lastPageStart = 0;
-    const int32_t result = CountCatPages(handle, info, membersEnd, &lastPageStart);
+    LastPage last{0, 0};
+    const int32_t result = CountCatPages(handle, info, membersEnd, kinds, &last);
     if (result != RESULT_OK) return result;
     if (info->pageCount == 0) return RESULT_NO_ILBM_PAGE;
     const uint32_t count = uint32_t(info->pageCount);
     if (info->pageNumber <= count) return RESULT_OK;
-    if (KernelSeek(handle, int32_t(lastPageStart), KERNEL_SEEK_START) != lastPageStart) {
+    if (KernelSeek(handle, int32_t(last.start), KERNEL_SEEK_START) != last.start) {
         return RESULT_CANNOT_POSITION;
     }
     info->pageNumber = count;
-    return ReadPageHeaderAt(handle, info, lastPageStart);
+    return kinds.readPage(handle, info, last.start, last.type);
+}
+
+bool IsIlbmPage(uint32_t type) { return type == ID_ILBM; }
+
+int32_t ReadIlbmPage(int32_t handle, FormatInfo* info, int64_t start, uint32_t /*type*/) {
+    return ReadPageHeaderAt(handle, info, start);
 }
 
 }  // namespace
 
-int32_t ReadContainerHeader(int32_t handle, FormatInfo* info) {
+const PageKinds ILBM_PAGES{IsIlbmPage, ReadIlbmPage};
+
+int32_t ReadContainerHeaderOf(int32_t handle, FormatInfo* info, const PageKinds& kinds) {
     ContainerHeader container{};
     const int32_t result = ReadOuterContainer(handle, &container);
     if (result != RESULT_OK) return result;
+    // A FORM of a type these pages take is a page, whatever its type.
+    const bool pageForm = container.id == ID_FORM && kinds.isPage(container.type);
     const Refusal refusal = ContainerRefusal(container);
-    if (refusal != Refusal::none) return RefusalResult(refusal);
-    if (container.id == ID_FORM) return ReadSinglePage(handle, info);
+    if (refusal != Refusal::none && !pageForm) return RefusalResult(refusal);
+    if (container.id == ID_FORM) return ReadSinglePage(handle, info, kinds, container.type);
     // The container fills the file (ReadOuterContainer).
     return ReadCatPages(handle, info,
-                        CatMembersEnd(int64_t(container.evenSize) + CHUNK_HEADER_BYTES));
+                        CatMembersEnd(int64_t(container.evenSize) + CHUNK_HEADER_BYTES), kinds);
+}
+
+int32_t ReadContainerHeader(int32_t handle, FormatInfo* info) {
+    return ReadContainerHeaderOf(handle, info, ILBM_PAGES);
 }
 
 int32_t RefusalResult(Refusal refusal) {
@@ -168,9 +191,9 @@ uint32_t ReadDisplayModes(int32_t handle) {
     return DecodeDisplayModes(bytes, CAMG_BYTES);
 }
 
-// Scans the chunks after the BMHD up to and including the BODY; displayModes
-// receives the last CAMG word.
-int32_t ScanPageChunks(int32_t handle, IlbmReadState* state, int64_t position,
+// Scans the chunks after the BMHD up to and including the body chunk (bodyId:
+// BODY, or BODY in either case); displayModes receives the last CAMG word.
+int32_t ScanPageChunks(int32_t handle, IlbmReadState* state, int64_t position, uint32_t bodyId,
                        uint32_t* displayModes) {
     for (;;) {
         ChunkHeader header{};
@@ -179,7 +202,8 @@ int32_t ScanPageChunks(int32_t handle, IlbmReadState* state, int64_t position,
         }
         const int64_t dataStart = position + CHUNK_HEADER_BYTES;
         uint64_t skip = header.evenSize;
-        const bool body = header.id == ID_BODY || header.id == ID_BODY_LOWER;
+        const bool body =
+            header.id == bodyId || (bodyId == ID_BODY && header.id == ID_BODY_LOWER);
         if (header.id == ID_CAMG || header.id == ID_CAMG_LOWER) {
             *displayModes = ReadDisplayModes(handle);
             skip = std::max<uint64_t>(CAMG_BYTES, header.evenSize);
@@ -201,6 +225,10 @@ int32_t ScanPageChunks(int32_t handle, IlbmReadState* state, int64_t position,
 }  // namespace
 
 int32_t ReadPageHeaderAt(int32_t handle, FormatInfo* info, int64_t start) {
+    return ReadPageHeaderWith(handle, info, start, ID_BODY);
+}
+
+int32_t ReadPageHeaderWith(int32_t handle, FormatInfo* info, int64_t start, uint32_t bodyId) {
     auto* state = static_cast<IlbmReadState*>(info->handlerState);
     ResetReadState(state);
     int64_t position = start;
@@ -209,7 +237,7 @@ int32_t ReadPageHeaderAt(int32_t handle, FormatInfo* info, int64_t start) {
     const Refusal size = SizeRefusal(state->bmhd);
     if (size != Refusal::none) return RefusalResult(size);
     uint32_t displayModes = 0;
-    result = ScanPageChunks(handle, state, position, &displayModes);
+    result = ScanPageChunks(handle, state, position, bodyId, &displayModes);
     if (result != RESULT_OK) return result;
     const PageDisplay display = DisplayOf(displayModes, BmhdPlanes(*state));
     state->ham = display.ham ? 1 : 0;

@@ -19,6 +19,7 @@ void ResetReadState(IlbmReadState* state) {
     state->hamIndexRow = nullptr;
     state->hamPalette = nullptr;
     state->hamPaletteEntries = 0;
+    state->amigaDisplay = 0;
 }
 
 void KeepHamPalette(IlbmReadState& state, std::unique_ptr<uint8_t[]> entries, uint32_t count) {

@@ -23,6 +23,10 @@ struct IlbmReadState {
     uint8_t* hamPalette;    // base colours of a HAM page, 4 bytes each
     int32_t halfbrite;      // 1 on a 6-plane extra-halfbrite page (CAMG 0x80, no HAM)
     uint32_t hamPaletteEntries;  // entries in hamPalette
+    // 1 when the page is read as the Amiga displays it: HAM values scaled to 8
+    // bits, HAM lines from colour 0, HAM below 6 planes by the HAM6 rule, EHB
+    // colours 32-63 always the halves of 0-31. The ILBM read side never sets it.
+    int32_t amigaDisplay;
 };
 
 inline int32_t BmhdWidth(const IlbmReadState& state) { return state.bmhd.w; }
@@ -67,7 +71,21 @@ int32_t ReadNextChunkHeader(int32_t handle, int64_t* remaining);
 // ReadPageHeader for a page whose first chunk header lies at start, where the
 // file is positioned.
 int32_t ReadPageHeaderAt(int32_t handle, FormatInfo* info, int64_t start);
+// The same for a page whose pixels are in a chunk of another id (ACBM's ABIT).
+int32_t ReadPageHeaderWith(int32_t handle, FormatInfo* info, int64_t start, uint32_t bodyId);
 int32_t ReadPageHeader(int32_t handle, FormatInfo* info);
+
+// The pages a container holds: which FORM types are pages, and how the header
+// of such a page is read (its first chunk header at start, where the file is).
+struct PageKinds {
+    bool (*isPage)(uint32_t formType);
+    int32_t (*readPage)(int32_t handle, FormatInfo* info, int64_t start, uint32_t formType);
+};
+// FORM ILBM pages, by ReadPageHeaderAt.
+extern const PageKinds ILBM_PAGES;
+// The container, then the requested page's header: ReadContainerHeader for
+// other kinds of pages.
+int32_t ReadContainerHeaderOf(int32_t handle, FormatInfo* info, const PageKinds& kinds);
 
 // The result code of each reason for refusing a file.
 int32_t RefusalResult(Refusal refusal);
@@ -104,4 +122,9 @@ void PlanesToPixels(const FormatInfo* info, uint8_t* output, int32_t length,
 void PlanesToPixelsOn(VectorPath path, const FormatInfo* info, uint8_t* output, int32_t length,
                       uint8_t* const* planeRows);
 uint8_t ExtractPixelBits(const uint8_t* row, int32_t index, int32_t bits);
+// The next file row into encodedRow, as stored or ByteRun1-compressed.
+int32_t ReadEncodedRow(int32_t handle, const FormatInfo& info, uint8_t* encodedRow);
+// The host row of the file row in encodedRow (the row tables of BeginReadRows).
+int32_t DeliverEncodedRow(FormatInfo* info, uint8_t* hostRow);
+
 int32_t ExpandHamRow(const FormatInfo* info, const uint8_t* indexRow, uint8_t* const* hamPixels);

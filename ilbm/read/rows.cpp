@@ -202,11 +202,8 @@ int32_t EndReadRows(int32_t /*handle*/, FormatInfo* info, uint8_t* /*hostRow*/,
     return RESULT_OK;
 }
 
-namespace {
-
-// The next file row into encodedRow, as stored or decompressed.
-int32_t FillEncodedRow(int32_t handle, const FormatInfo& info, const IlbmReadState& state,
-                       uint8_t* encodedRow) {
+int32_t ReadEncodedRow(int32_t handle, const FormatInfo& info, uint8_t* encodedRow) {
+    const auto& state = *static_cast<const IlbmReadState*>(info.handlerState);
     if (BmhdCompression(state) != 0) {
         return UnpackByteRun1Row(&info, handle, encodedRow, info.encodedRowBytes);
     }
@@ -215,13 +212,8 @@ int32_t FillEncodedRow(int32_t handle, const FormatInfo& info, const IlbmReadSta
     return got == info.encodedRowBytes ? RESULT_OK : RESULT_READ_FAILED;
 }
 
-}  // namespace
-
-int32_t ReadRow(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint8_t* encodedRow,
-                int32_t /*rowEnd*/) {
+int32_t DeliverEncodedRow(FormatInfo* info, uint8_t* hostRow) {
     const auto& state = *static_cast<const IlbmReadState*>(info->handlerState);
-    const int32_t answer = FillEncodedRow(handle, *info, state, encodedRow);
-    if (answer != RESULT_OK) return answer;
     if (state.ham == 0) {
         PlanesToPixels(info, hostRow, info->stride, state.planeRows);
         return RESULT_OK;
@@ -229,4 +221,11 @@ int32_t ReadRow(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint8_t* enc
     // HAM pixels go where hamPixels points, into the host row of BeginReadRows.
     PlanesToPixels(info, state.hamIndexRow, int32_t(HamRowBytes(*info)), state.planeRows);
     return ExpandHamRow(info, state.hamIndexRow, state.hamPixels);
+}
+
+int32_t ReadRow(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint8_t* encodedRow,
+                int32_t /*rowEnd*/) {
+    const int32_t answer = ReadEncodedRow(handle, *info, encodedRow);
+    if (answer != RESULT_OK) return answer;
+    return DeliverEncodedRow(info, hostRow);
 }

@@ -125,12 +125,20 @@ std::string IdText(uint32_t id) {
     return std::string(text, 4);
 }
 
-std::vector<const IffChunk*> IlbmPages(const IffStructure& structure) {
+namespace {
+
+// The FORMs of the file (the container, or the members of a CAT) whose type
+// isPageType takes.
+std::vector<const IffChunk*> FormPages(const IffStructure& structure,
+                                       bool (*isPageType)(uint32_t)) {
     std::vector<const IffChunk*> pages;
     if (!structure.hasContainer) return pages;
     const IffChunk& container = structure.container;
-    const auto isPage = [](const IffChunk& chunk) {
-        return chunk.id == IdText(ID_FORM) && chunk.type == IdText(ID_ILBM);
+    const auto isPage = [isPageType](const IffChunk& chunk) {
+        if (chunk.id != IdText(ID_FORM) || chunk.type.size() != 4) return false;
+        uint32_t type = 0;
+        for (const char c : chunk.type) type = type << 8 | uint8_t(c);
+        return isPageType(type);
     };
     if (isPage(container)) pages.push_back(&container);
     if (container.id == IdText(ID_CAT)) {
@@ -139,6 +147,18 @@ std::vector<const IffChunk*> IlbmPages(const IffStructure& structure) {
         }
     }
     return pages;
+}
+
+bool IsIlbmForm(uint32_t type) { return type == ID_ILBM; }
+
+}  // namespace
+
+std::vector<const IffChunk*> IlbmPages(const IffStructure& structure) {
+    return FormPages(structure, IsIlbmForm);
+}
+
+std::vector<const IffChunk*> PicturePages(const IffStructure& structure) {
+    return FormPages(structure, IsPictureForm);
 }
 
 const IffChunk* FindChunk(const IffChunk& form, const std::string& id) {

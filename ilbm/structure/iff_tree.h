@@ -50,6 +50,9 @@ bool IsChunkId(const std::string& id);
 // The FORM ILBM pages in the order the module numbers them: the container itself
 // for a FORM ILBM file, the FORM ILBM members of a CAT.
 std::vector<const IffChunk*> IlbmPages(const IffStructure& structure);
+// The same with every picture FORM (IsPictureForm: ILBM, PBM, ACBM, RGBN, RGB8) a page,
+// as the picture module numbers them.
+std::vector<const IffChunk*> PicturePages(const IffStructure& structure);
 // The first chunk of form with this id, or nullptr.
 const IffChunk* FindChunk(const IffChunk& form, const std::string& id);
 // The id of a container as text: "FORM", "CAT ", ...

@@ -10,6 +10,17 @@
 // --- The FORM type and the chunks the module reads (some files spell them in
 // lower case).
 inline constexpr uint32_t ID_ILBM = ChunkId("ILBM");
+// The other picture FORMs with a BMHD that the picture module reads as pages:
+// chunky (PBM), contiguous planes (ACBM), run-counted true colour (RGBN, RGB8).
+inline constexpr uint32_t ID_PBM = ChunkId("PBM ");
+inline constexpr uint32_t ID_ACBM = ChunkId("ACBM");
+inline constexpr uint32_t ID_RGBN = ChunkId("RGBN");
+inline constexpr uint32_t ID_RGB8 = ChunkId("RGB8");
+
+constexpr bool IsPictureForm(uint32_t type) {
+    return type == ID_ILBM || type == ID_PBM || type == ID_ACBM || type == ID_RGBN ||
+           type == ID_RGB8;
+}
 inline constexpr uint32_t ID_BMHD = ChunkId("BMHD");
 inline constexpr uint32_t ID_CMAP = ChunkId("CMAP");
 inline constexpr uint32_t ID_CMAP_LOWER = ChunkId("cmap");
@@ -34,6 +45,7 @@ inline constexpr int BMHD_PAGE_WIDTH = 16;   // 16 bits, signed
 inline constexpr int BMHD_PAGE_HEIGHT = 18;  // 16 bits, signed
 
 inline constexpr uint8_t MASKING_HAS_MASK = 1;
+inline constexpr uint8_t MASKING_TRANSPARENT_COLOR = 2;  // transparentColor is see-through
 inline constexpr uint8_t COMPRESSION_STORED = 0;
 inline constexpr uint8_t COMPRESSION_BYTERUN1 = 1;
 

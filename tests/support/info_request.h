@@ -11,14 +11,16 @@
 namespace test {
 
 // Answers fltInfo's answer (info is filled on 1), or -10 when the file cannot be opened.
-inline int32_t FltInfoOf(const std::string& path, uint32_t pageNumber, HostFileInfo* info) {
+// info: the module's fltInfo, by default the one linked in.
+inline int32_t FltInfoOf(const std::string& path, uint32_t pageNumber, HostFileInfo* info,
+                         int32_t (*entry)(InfoRequest*) = fltInfo) {
     const int32_t handle = KernelOpen(path.c_str(), KERNEL_OPEN_BINARY, KERNEL_PERMISSION_READ);
     if (handle < 0) return RESULT_CANNOT_OPEN;
     InfoRequest request{};
     request.handle = handle;
     request.fileInfo = info;
     request.pageNumber = pageNumber;
-    const int32_t answer = fltInfo(&request);
+    const int32_t answer = entry(&request);
     KernelClose(handle);
     return answer;
 }

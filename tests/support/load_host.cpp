@@ -8,7 +8,7 @@ int32_t LoadHost::Load(const std::string& path, uint32_t pageNumber) {
     LoadRequest request =
         LoadRequestFor(path.c_str(), &bitmap, &LoadHost::ReceiveStrip, this, pageNumber);
     request.callbackExtra = &extraMarker_;
-    return fltLoad(&request);
+    return load(&request);
 }
 
 std::vector<uint8_t> LoadHost::Pixels() const {

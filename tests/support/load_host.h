@@ -39,6 +39,8 @@ public:
     int32_t stopAtCall = -1;  // the callback answers stopAnswer on this call (from 0)
     int32_t stopAnswer = 0;
     bool argumentsAsGiven = true;
+    // The module's fltLoad: by default the one linked in, or another module's.
+    int32_t (*load)(LoadRequest*) = fltLoad;
 
 private:
     static int32_t ReceiveStrip(void* context, HostBitmap* bitmap, uint8_t* strip, uint32_t flags,

@@ -113,12 +113,13 @@ struct SamplePage {
 };
 
 // HAM pages become 24 planes, extra half-brite 6 planes with its colours, others keep
-// their planes; CAMG modes and other chunks are not carried.
+// their planes; read as the Amiga displays them, a page with colours per line or a mask
+// plane (delivered as RGBA) becomes 24 planes. CAMG modes and other chunks are not carried.
 const SamplePage SAMPLE_PAGES[] = {
     {"ham6-256x256-byterun1.iff", 1, 24},       {"ham8-320x256-cmap226.iff", 1, 24},
     {"ham5-131x131-byterun1.iff", 1, 24},       {"ehb-320x400-lace-byterun1.iff", 1, 6},
-    {"ehb-131x131-cmap32-pchg.iff", 1, 6},      {"planes1-48x32-nocmap-stored.iff", 1, 1},
-    {"planes5-320x256-crng-byterun1.iff", 1, 5}, {"planes8-320x200-mask1-stencil.iff", 1, 8},
+    {"ehb-131x131-cmap32-pchg.iff", 1, 24},      {"planes1-48x32-nocmap-stored.iff", 1, 1},
+    {"planes5-320x256-crng-byterun1.iff", 1, 5}, {"planes8-320x200-mask1-stencil.iff", 1, 24},
     {"planes8-131x131-nocmap-cmyk.iff", 1, 8},  {"rgb24-640x640-byterun1-large.iff", 1, 24},
     {"cat-2pages-rgb24-catsize-short.iff", 2, 24},
 };
@@ -360,7 +361,8 @@ TEST_F(Albums, SplitTakesTheSamplesAndRefusesWhatItCannotRead) {
     const ProgramRun strict = RunIlbm({"split", cat, dir_.File("strict"), "--strict"});
     EXPECT_EQ(strict.exitCode, 1);
     EXPECT_NE(strict.err.find("--strict"), std::string::npos) << strict.err;
-    const ProgramRun pbm = RunIlbm({"split", SamplePath("pbm-380x133-byterun1.iff"), dir_.File("pbm")});
+    const ProgramRun pbm =
+        RunIlbm({"split", SamplePath("pbm-380x133-byterun1.iff"), dir_.File("pbm"), "--exact"});
     EXPECT_EQ(pbm.exitCode, 1);
     EXPECT_NE(pbm.err.find("FORM PBM"), std::string::npos) << pbm.err;
     EXPECT_EQ(RunIlbm({"split", cat, dir_.File("cat"), "--to", "gif"}).exitCode, 2);

@@ -140,7 +140,7 @@ TEST(IlbmFailures, ExitWith1AndGiveTheResultCodeInWords) {
     const std::string empty = dir.Write("empty.iff", SimplePage(Bmhd{0, 0, 1, 0, 0}, {}, &cmap));
     const FailureCase cases[] = {
         {{"info", dir.File("missing.iff")}, "cannot open the file"},
-        {{"info", SamplePath("pbm-380x133-byterun1.iff")},
+        {{"info", SamplePath("pbm-380x133-byterun1.iff"), "--exact"},
          "a FORM PBM (chunky DPaint picture), which this module does not read (-9)"},
         {{"info", SamplePath("bad-65535x65535.iff")}, "at most 64000 each way are read (-11)"},
         {{"info", SamplePath("bad-missing-bmhd.ilbm")}, "the page has no BMHD chunk"},
@@ -149,7 +149,8 @@ TEST(IlbmFailures, ExitWith1AndGiveTheResultCodeInWords) {
         {{"delete", single, "1"}, "not a multi-page ILBM file (CAT)"},
         {{"delete", cat, "1"}, "the only page of a file cannot be deleted (-311)"},
         {{"delete", cat, "2"}, "cannot delete page 2: the page does not exist (-310)"},
-        {{"convert", SamplePath("planes4-320x200-atari-compression2.iff"), dir.File("a.png")},
+        {{"convert", SamplePath("planes4-320x200-atari-compression2.iff"), dir.File("a.png"),
+          "--exact"},
          "cannot load page 1: the BMHD's compression value 2 (Atari ST vertical RLE) is unknown"},
         {{"convert", empty, dir.File("a.png")}, "is 0 x 0 pixels: only pages of 1 to 65535"},
         {{"convert", dir.File("missing.png"), dir.File("b.iff")}, "cannot open the file"},
@@ -175,7 +176,8 @@ TEST(IlbmFailures, ExitWith1AndGiveTheResultCodeInWords) {
 
 TEST(IlbmFailures, JsonInfoOfARefusedFileGivesTheResultAndTheError) {
     SKIP_WITHOUT_SAMPLES();
-    const ProgramRun run = RunIlbm({"info", SamplePath("acbm-320x200-3planes.acbm"), "--json"});
+    const ProgramRun run =
+        RunIlbm({"info", SamplePath("acbm-320x200-3planes.acbm"), "--json", "--exact"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.out.find("\"result\": -9"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\"error\": "), std::string::npos) << run.out;

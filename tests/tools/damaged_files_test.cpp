@@ -28,11 +28,13 @@ void PutBe32(Bytes& bytes, size_t at, uint32_t value) {
     std::copy(field.begin(), field.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
 }
 
+// ilbmtoppm reads HAM values as the first module does (--exact).
 TEST(IlbmDamagedFiles, ThePaddedHam6SampleConvertsWithAWarningToIlbmtoppmsPixels) {
     SKIP_WITHOUT_SAMPLES();
     SKIP_WITHOUT_NETPBM();
     TempDir dir;
-    const ProgramRun run = RunIlbm({"convert", SamplePath(PADDED_HAM6), dir.File("ours.ppm")});
+    const ProgramRun run =
+        RunIlbm({"convert", SamplePath(PADDED_HAM6), dir.File("ours.ppm"), "--exact"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("warning: " + SamplePath(PADDED_HAM6) +
                            ": ignored 92 bytes after the picture"),

@@ -78,7 +78,9 @@ const InfoCase INFO_CASES[] = {
     {"bad-missing-bmhd.ilbm", 0, 0, 0, 0, "", "the page has no BMHD chunk (bitmap header) (-7)"},
 };
 
+// The first module's reading of every sample (ilbm --exact).
 TEST(IlbmInfo, EverySampleFileIsDescribedOrRefusedInWords) {
+    const std::vector<std::string> EXACT{"--exact"};
     SKIP_WITHOUT_SAMPLES();
     EXPECT_EQ(std::size(INFO_CASES),
               FolderEntries(SamplePath("")).size() - 1)  // all but MANIFEST.md
@@ -87,18 +89,18 @@ TEST(IlbmInfo, EverySampleFileIsDescribedOrRefusedInWords) {
         SCOPED_TRACE(c.file);
         const std::string path = SamplePath(c.file);
         if (c.refusal != nullptr) {
-            const ProgramRun run = RunIlbm({"info", path});
+            const ProgramRun run = RunIlbm({"info", path, "--exact"});
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_NE(run.err.find(c.refusal), std::string::npos) << run.err;
             continue;
         }
-        EXPECT_EQ(InfoField(path, "width"), c.width);
-        EXPECT_EQ(InfoField(path, "height"), c.height);
-        EXPECT_EQ(InfoField(path, "bitsPerPixel"), c.bitsPerPixel);
-        EXPECT_EQ(InfoField(path, "colorKind"), c.colorKind);
-        EXPECT_EQ(InfoField(path, "format"), c.format);
-        EXPECT_EQ(InfoField(path, "pageCount"), c.pageCount);
-        const ProgramRun json = RunIlbm({"info", path, "--json"});
+        EXPECT_EQ(InfoField(path, "width", 1, EXACT), c.width);
+        EXPECT_EQ(InfoField(path, "height", 1, EXACT), c.height);
+        EXPECT_EQ(InfoField(path, "bitsPerPixel", 1, EXACT), c.bitsPerPixel);
+        EXPECT_EQ(InfoField(path, "colorKind", 1, EXACT), c.colorKind);
+        EXPECT_EQ(InfoField(path, "format", 1, EXACT), c.format);
+        EXPECT_EQ(InfoField(path, "pageCount", 1, EXACT), c.pageCount);
+        const ProgramRun json = RunIlbm({"info", path, "--json", "--exact"});
         EXPECT_NE(json.out.find(std::string("\"compressionName\": \"") + c.compression + "\""),
                   std::string::npos)
             << json.out;
@@ -113,6 +115,7 @@ TEST(IlbmInfo, PrintsEveryFieldInWords) {
         run.out,
         "file:            " + SamplePath("ham6-256x256-byterun1.iff") +
             "\n"
+            "read by:         libiffpictures.so.0\n"
             "format:          ILBM, single image (FORM) (111)\n"
             "width:           256\n"
             "height:          256\n"
@@ -245,7 +248,11 @@ TEST(IlbmPages, OneWalkOverTheMembersListsWhatEachPageOfTheAlbumSays) {
         if (info.exitCode == 0) {
             const size_t fieldsEnd = info.out.find(", \"planes\"");
             ASSERT_NE(fieldsEnd, std::string::npos) << info.out;
-            const std::string fields = info.out.substr(prefix.size(), fieldsEnd - prefix.size());
+            // info names the module that read the file; pages names it for none of its lines.
+            const std::string module = "\"module\": \"libiffpictures.so.0\", ";
+            ASSERT_EQ(info.out.compare(prefix.size(), module.size(), module), 0) << info.out;
+            const size_t fieldsStart = prefix.size() + module.size();
+            const std::string fields = info.out.substr(fieldsStart, fieldsEnd - fieldsStart);
             EXPECT_NE(pages.out.find("{" + fields + "}"), std::string::npos) << fields;
         } else {
             const std::string result = info.out.substr(prefix.size(), info.out.find(", \"error\"") - prefix.size());

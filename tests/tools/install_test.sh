@@ -8,7 +8,7 @@ build="$1" example="$2" built="$3"
 prefix="$(mktemp -d "${TMPDIR:-/tmp}/ilbm-install-XXXXXX")"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/ilbm lib/libilbmfilter.so.0 lib/libpxkernel.so.0 share/man/man1/ilbm.1.gz \
+for file in bin/ilbm lib/libiffpictures.so.0 lib/libilbmfilter.so.0 lib/libpxkernel.so.0 share/man/man1/ilbm.1.gz \
             include/ilbm-filter/host/host_records.h include/ilbm-filter/host/kernel.h \
             include/ilbm-filter/frame/result_codes.h include/ilbm-filter/frame/filter_api.h \
             lib/pkgconfig/ilbm-filter.pc lib/cmake/ilbm-filter/ilbm-filter-config.cmake \

@@ -21,7 +21,8 @@ RgbPicture PeerDecode(const std::string& ilbm, const TempDir& dir) {
 // What `ilbm convert` makes of it, as 8-bit RGB.
 RgbPicture OurDecode(const std::string& ilbm, const TempDir& dir) {
     const std::string out = dir.File("ours.ppm");
-    if (!Convert(ilbm, out)) return {};
+    // ilbmtoppm reads HAM values as the first module does.
+    if (!Convert(ilbm, out, {"--exact"})) return {};
     return ReadPnm(out);
 }
 
@@ -92,62 +93,180 @@ enum class Agreement {
     BothRefuse,
 };
 
-struct SampleCase {
-    const char* file;
+struct Comparison {
     Agreement agreement;
     const char* reasonOrCode;  // why the pixels differ, or the module's code in words
 };
 
-const SampleCase SAMPLE_CASES[] = {
-    {"planes1-320x256-byterun1.iff", Agreement::Same, ""},
-    {"planes1-48x32-nocmap-stored.iff", Agreement::Same, ""},
-    {"planes2-256x256-byterun1-oddformsize.iff", Agreement::Same, ""},
-    {"planes2-85x27-brush-mask2-grab.bsh", Agreement::Same, ""},
-    {"planes3-320x200-byterun1.iff", Agreement::Same, ""},
-    {"planes3-320x200-stored.iff", Agreement::Same, ""},
-    {"planes3-266x309-brush-mask2-hires.iff", Agreement::Same, ""},
-    {"planes4-640x512-hires-byterun1.iff", Agreement::Same, ""},
-    {"planes5-320x256-crng-byterun1.iff", Agreement::Same, ""},
-    {"planes5-320x200-name-copyright-tiny.iff", Agreement::Same, ""},
-    {"ehb-320x400-lace-byterun1.iff", Agreement::Same, ""},
-    {"ehb-320x256-cmap64-not-halved.iff", Agreement::Same, ""},
-    {"planes8-380x200-hires-byterun1.iff", Agreement::Same, ""},
-    {"planes8-380x200-hires-stored.iff", Agreement::Same, ""},
-    {"planes8-320x200-mask1-stencil.iff", Agreement::Same, ""},
-    {"planes8-896x860-large-anno-first.iff", Agreement::Same, ""},
-    {"ham6-256x256-byterun1.iff", Agreement::Same, ""},
-    {"ham6-320x400-lace-cmap32.iff", Agreement::Same, ""},
-    {"ham8-131x131-byterun1.iff", Agreement::Same, ""},
-    {"ham8-320x256-cmap226.iff", Agreement::Same, ""},
-    {"rgb24-10x10-byterun1.iff", Agreement::Same, ""},
-    {"rgb24-16x16-stored.iff", Agreement::Same, ""},
-    {"rgb24-640x640-byterun1-large.iff", Agreement::Same, ""},
-    {"ehb-131x131-cmap32-pchg.iff", Agreement::Differs,
-     "ilbmtoppm applies the PCHG palette changes per line; the module reads only CMAP"},
-    {"ham6-16x4-sham-stored.ilbm", Agreement::Differs,
-     "ilbmtoppm applies the SHAM palette per line; the module reads only CMAP"},
-    {"ham5-131x131-byterun1.iff", Agreement::Differs,
-     "ilbmtoppm decodes 5-plane HAM with modify codes; the module takes every code as a base "
-     "colour"},
-    {"planes8-131x131-nocmap-cmyk.iff", Agreement::Differs,
-     "ilbmtoppm colours it from the CMYK chunk; the module gives a page without CMAP the grey "
-     "default palette"},
-    {"rgb48-131x131-byterun1.iff", Agreement::Same, ""},
-    // Read from a copy without the 92 padding bytes after the FORM.
-    {"ham6-384x480-stored-trailing-garbage.iff", Agreement::Same, ""},
-    {"palette-only-no-body.iff", Agreement::ModuleRefuses, "it holds only a colour map (a palette file) (-9)"},
-    {"pbm-380x133-byterun1.iff", Agreement::ModuleRefuses,
-     "a FORM PBM (chunky DPaint picture), which this module does not read (-9)"},
-    {"rgba32-256x256-stored-metadata.iff", Agreement::PeerRefuses, ""},
-    {"planes4-320x200-atari-compression2.iff", Agreement::BothRefuse, "(-9)"},
-    {"cat-2pages-rgb24-catsize-short.iff", Agreement::PeerRefuses, ""},
-    {"acbm-320x200-3planes.acbm", Agreement::BothRefuse, "(-9)"},
-    {"bad-truncated-bmhd.iff", Agreement::BothRefuse, "(-9)"},
-    {"bad-missing-body-truncated.iff", Agreement::BothRefuse, "(-9)"},
-    {"bad-cmap-size-field.iff", Agreement::BothRefuse, "(-9)"},
-    {"bad-65535x65535.iff", Agreement::BothRefuse, "(-11)"},
-    {"bad-missing-bmhd.ilbm", Agreement::BothRefuse, "(-7)"},
+// Each file through the exact module (--exact) and through the picture module.
+struct SampleCase {
+    const char* file;
+    Comparison exact;
+    Comparison pictures;
 };
+
+constexpr const char* HAM_SCALING =
+    "ilbmtoppm puts HAM values in the high bits (v << 4, v << 2); the display scales them to "
+    "full intensity (17 v, (v << 2) | (v >> 4)), as ffmpeg does";
+
+const SampleCase SAMPLE_CASES[] = {
+    {"planes1-320x256-byterun1.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"planes1-48x32-nocmap-stored.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"planes2-256x256-byterun1-oddformsize.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"planes2-85x27-brush-mask2-grab.bsh",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"planes3-320x200-byterun1.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"planes3-320x200-stored.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"planes3-266x309-brush-mask2-hires.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"planes4-640x512-hires-byterun1.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"planes5-320x256-crng-byterun1.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"planes5-320x200-name-copyright-tiny.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"ehb-320x400-lace-byterun1.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"ehb-320x256-cmap64-not-halved.iff",
+     {Agreement::Same, ""},
+     {Agreement::Differs, "ilbmtoppm shows the stored colours 32-63; the display shows the halves of 0-31, as ffmpeg does"}},
+    {"planes8-380x200-hires-byterun1.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"planes8-380x200-hires-stored.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"planes8-320x200-mask1-stencil.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"planes8-896x860-large-anno-first.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"ham6-256x256-byterun1.iff",
+     {Agreement::Same, ""},
+     {Agreement::Differs, HAM_SCALING}},
+    {"ham6-320x400-lace-cmap32.iff",
+     {Agreement::Same, ""},
+     {Agreement::Differs, HAM_SCALING}},
+    {"ham8-131x131-byterun1.iff",
+     {Agreement::Same, ""},
+     {Agreement::Differs, HAM_SCALING}},
+    {"ham8-320x256-cmap226.iff",
+     {Agreement::Same, ""},
+     {Agreement::Differs, HAM_SCALING}},
+    {"rgb24-10x10-byterun1.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"rgb24-16x16-stored.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"rgb24-640x640-byterun1-large.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    {"ehb-131x131-cmap32-pchg.iff",
+     {Agreement::Differs, "ilbmtoppm applies the PCHG palette changes per line; the module reads only CMAP"},
+     {Agreement::Same, ""}},
+    {"ham6-16x4-sham-stored.ilbm",
+     {Agreement::Differs, "ilbmtoppm applies the SHAM palette per line; the module reads only CMAP"},
+     {Agreement::Same, ""}},
+    {"ham5-131x131-byterun1.iff",
+     {Agreement::Differs, "ilbmtoppm decodes 5-plane HAM with modify codes; the module takes every code as a base " "colour"},
+     {Agreement::Differs, "ilbmtoppm splits 5-plane HAM codes its own way; the display takes the missing sixth plane as 0 (HAM6 with codes 0-31), as ffmpeg does"}},
+    {"planes8-131x131-nocmap-cmyk.iff",
+     {Agreement::Differs, "ilbmtoppm colours it from the CMYK chunk; the module gives a page without CMAP the grey " "default palette"},
+     {Agreement::Same, ""}},
+    {"rgb48-131x131-byterun1.iff",
+     {Agreement::Same, ""},
+     {Agreement::Same, ""}},
+    // Read from a copy without the 92 padding bytes after the FORM.
+    {"ham6-384x480-stored-trailing-garbage.iff",
+     {Agreement::Same, ""},
+     {Agreement::Differs, HAM_SCALING}},
+    {"palette-only-no-body.iff",
+     {Agreement::ModuleRefuses, "it holds only a colour map (a palette file) (-9)"},
+     {Agreement::ModuleRefuses, "it holds only a colour map (a palette file) (-9)"}},
+    {"pbm-380x133-byterun1.iff",
+     {Agreement::ModuleRefuses, "a FORM PBM (chunky DPaint picture), which this module does not read (-9)"},
+     {Agreement::Same, ""}},
+    {"rgba32-256x256-stored-metadata.iff",
+     {Agreement::PeerRefuses, ""},
+     {Agreement::PeerRefuses, ""}},
+    {"planes4-320x200-atari-compression2.iff",
+     {Agreement::BothRefuse, "(-9)"},
+     {Agreement::PeerRefuses, ""}},
+    {"cat-2pages-rgb24-catsize-short.iff",
+     {Agreement::PeerRefuses, ""},
+     {Agreement::PeerRefuses, ""}},
+    {"acbm-320x200-3planes.acbm",
+     {Agreement::BothRefuse, "(-9)"},
+     {Agreement::PeerRefuses, ""}},
+    {"bad-truncated-bmhd.iff",
+     {Agreement::BothRefuse, "(-9)"},
+     {Agreement::BothRefuse, "(-9)"}},
+    {"bad-missing-body-truncated.iff",
+     {Agreement::BothRefuse, "(-9)"},
+     {Agreement::BothRefuse, "(-9)"}},
+    {"bad-cmap-size-field.iff",
+     {Agreement::BothRefuse, "(-9)"},
+     {Agreement::BothRefuse, "(-9)"}},
+    {"bad-65535x65535.iff",
+     {Agreement::BothRefuse, "(-11)"},
+     {Agreement::BothRefuse, "(-11)"}},
+    {"bad-missing-bmhd.ilbm",
+     {Agreement::BothRefuse, "(-7)"},
+     {Agreement::BothRefuse, "(-7)"}},
+};
+
+void CompareWithIlbmtoppm(const std::string& path, const Comparison& sample,
+                          const std::vector<std::string>& reading) {
+    TempDir dir;
+    const RgbPicture peer = PeerDecode(path, dir);
+    const bool peerDecodes = peer.width > 0;
+    const bool peerShouldDecode = sample.agreement == Agreement::Same ||
+                                  sample.agreement == Agreement::Differs ||
+                                  sample.agreement == Agreement::ModuleRefuses;
+    EXPECT_EQ(peerDecodes, peerShouldDecode);
+    std::vector<std::string> words{"convert", path, dir.File("ours.ppm")};
+    words.insert(words.end(), reading.begin(), reading.end());
+    const ProgramRun ours = RunIlbm(words);
+    switch (sample.agreement) {
+        case Agreement::Same:
+            ASSERT_EQ(ours.exitCode, 0) << ours.err;
+            EXPECT_TRUE(SamePixels(peer, ReadPnm(dir.File("ours.ppm"))));
+            break;
+        case Agreement::Differs: {
+            ASSERT_EQ(ours.exitCode, 0) << ours.err;
+            const RgbPicture mine = ReadPnm(dir.File("ours.ppm"));
+            EXPECT_EQ(mine.width, peer.width);
+            EXPECT_EQ(mine.height, peer.height);
+            EXPECT_FALSE(SamePixels(peer, mine)) << "listed as differing: " << sample.reasonOrCode;
+            break;
+        }
+        case Agreement::PeerRefuses: EXPECT_EQ(ours.exitCode, 0) << ours.err; break;
+        case Agreement::ModuleRefuses:
+        case Agreement::BothRefuse:
+            EXPECT_EQ(ours.exitCode, 1);
+            EXPECT_NE(ours.err.find(sample.reasonOrCode), std::string::npos) << ours.err;
+            EXPECT_FALSE(FileExists(dir.File("ours.ppm")));
+            break;
+    }
+}
 
 TEST(NetpbmInterop, SampleFilesDecodeToIlbmtoppmsPixelsSaveForTheListedDifferences) {
     SKIP_WITHOUT_SAMPLES();
@@ -157,35 +276,13 @@ TEST(NetpbmInterop, SampleFilesDecodeToIlbmtoppmsPixelsSaveForTheListedDifferenc
         << "every sample file has its row";
     for (const SampleCase& sample : SAMPLE_CASES) {
         SCOPED_TRACE(sample.file);
-        TempDir dir;
         const std::string path = SamplePath(sample.file);
-        const RgbPicture peer = PeerDecode(path, dir);
-        const bool peerDecodes = peer.width > 0;
-        const bool peerShouldDecode = sample.agreement == Agreement::Same ||
-                                      sample.agreement == Agreement::Differs ||
-                                      sample.agreement == Agreement::ModuleRefuses;
-        EXPECT_EQ(peerDecodes, peerShouldDecode);
-        const ProgramRun ours = RunIlbm({"convert", path, dir.File("ours.ppm")});
-        switch (sample.agreement) {
-            case Agreement::Same:
-                ASSERT_EQ(ours.exitCode, 0) << ours.err;
-                EXPECT_TRUE(SamePixels(peer, ReadPnm(dir.File("ours.ppm"))));
-                break;
-            case Agreement::Differs: {
-                ASSERT_EQ(ours.exitCode, 0) << ours.err;
-                const RgbPicture mine = ReadPnm(dir.File("ours.ppm"));
-                EXPECT_EQ(mine.width, peer.width);
-                EXPECT_EQ(mine.height, peer.height);
-                break;
-            }
-            case Agreement::PeerRefuses: EXPECT_EQ(ours.exitCode, 0) << ours.err; break;
-            case Agreement::ModuleRefuses:
-            case Agreement::BothRefuse:
-                EXPECT_EQ(ours.exitCode, 1);
-                EXPECT_NE(ours.err.find(sample.reasonOrCode), std::string::npos) << ours.err;
-                EXPECT_FALSE(FileExists(dir.File("ours.ppm")));
-                break;
+        {
+            SCOPED_TRACE("--exact");
+            CompareWithIlbmtoppm(path, sample.exact, {"--exact"});
         }
+        SCOPED_TRACE("as the Amiga displays it");
+        CompareWithIlbmtoppm(path, sample.pictures, {});
     }
 }
 

@@ -198,7 +198,9 @@ RgbPicture ReadPng(const std::string& path, PngFacts* facts) {
             if (colorType == PNG_COLOR_TYPE_PALETTE)
                 png_get_PLTE(png, info, &colors, &facts->paletteSize);
         }
-        const bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0;
+        const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+        if (facts != nullptr) facts->transparency = transparency;
+        const bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || transparency;
         png_set_expand(png);
         png_set_scale_16(png);
         png_set_gray_to_rgb(png);

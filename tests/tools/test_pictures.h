@@ -46,6 +46,7 @@ struct PngFacts {
     int bitDepth = 0;
     int paletteSize = 0;
     bool interlaced = false;
+    bool transparency = false;  // a tRNS chunk (its alpha is in the picture read)
 };
 
 void WriteIndexedPng(const std::string& path, const IndexedPicture& picture,

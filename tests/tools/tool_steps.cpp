@@ -26,8 +26,11 @@ bool PeerToPpm(const std::string& ilbm, const std::string& ppm) {
     return RunProgram(FindProgram("ilbmtoppm"), {ilbm}, options).exitCode == 0;
 }
 
-long InfoField(const std::string& path, const std::string& field, int page) {
-    const ProgramRun run = RunIlbm({"info", path, "--page", std::to_string(page), "--json"});
+long InfoField(const std::string& path, const std::string& field, int page,
+               const std::vector<std::string>& options) {
+    std::vector<std::string> words{"info", path, "--page", std::to_string(page), "--json"};
+    words.insert(words.end(), options.begin(), options.end());
+    const ProgramRun run = RunIlbm(words);
     const std::string key = "\"" + field + "\": ";
     const size_t at = run.out.find(key);
     if (run.exitCode != 0 || at == std::string::npos) return -1;

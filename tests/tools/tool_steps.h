@@ -18,7 +18,8 @@ testing::AssertionResult Convert(const std::string& in, const std::string& out,
 bool PeerToPpm(const std::string& ilbm, const std::string& ppm);
 
 // A number field of `ilbm info FILE --page N --json`, or -1 when it cannot be had.
-long InfoField(const std::string& path, const std::string& field, int page = 1);
+long InfoField(const std::string& path, const std::string& field, int page = 1,
+               const std::vector<std::string>& options = {});
 
 // Options that preload the stopper (stopper/write_stopper.cpp) into ilbm: it is stopped by
 // signal at its call-th file change (0: never); countFile, when given, receives the number

@@ -142,7 +142,8 @@ TEST(IlbmUnix, InfoAndPagesTakeSeveralFilesAndGoOnPastAFailure) {
     EXPECT_NE(info.err.find(missing + ": cannot open the file"), std::string::npos) << info.err;
     const std::string aLine = "{\"file\": " + std::string("\"") + dir.File("a.iff") + "\"";
     EXPECT_EQ(info.out.rfind(aLine, 0), 0u) << info.out;
-    EXPECT_NE(info.out.find("\n{\"file\": \"" + dir.File("cat.iff") + "\", \"format\": 112"),
+    EXPECT_NE(info.out.find("\n{\"file\": \"" + dir.File("cat.iff") +
+                            "\", \"module\": \"libiffpictures.so.0\", \"format\": 112"),
               std::string::npos)
         << info.out;
     const ProgramRun pages = RunIlbm({"pages", dir.File("a.iff"), dir.File("cat.iff"), "--json"});
