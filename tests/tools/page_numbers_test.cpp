@@ -3,7 +3,6 @@
 // `ilbm salvage`.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 
 #include "tests/support/ilbm_builder.h"
@@ -91,19 +90,6 @@ TEST_F(PageNumbers, AMissingFileHasNoPageToReplaceAndTakesAnInsertAtOneOnly) {
     EXPECT_FALSE(FileExists(fresh));
     ASSERT_TRUE(Convert(Png(0), fresh, {"--insert", "1"}));
     EXPECT_EQ(InfoField(fresh, "pageCount"), 1);
-}
-
-// The members of a CAT file, each with its header and pad byte.
-std::vector<Bytes> CatMembers(const Bytes& file) {
-    std::vector<Bytes> members;
-    for (size_t at = 12; at + 8 <= file.size();) {
-        const uint32_t size = uint32_t(file[at + 4]) << 24 | uint32_t(file[at + 5]) << 16 |
-                              uint32_t(file[at + 6]) << 8 | file[at + 7];
-        const size_t end = std::min(file.size(), at + 8 + size + (size & 1));
-        members.emplace_back(file.begin() + long(at), file.begin() + long(end));
-        at = end;
-    }
-    return members;
 }
 
 // ILBM, PBM, ILBM, ILBM: the picture module's page 2 is the PBM, the exact module's the
