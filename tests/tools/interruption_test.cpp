@@ -480,11 +480,14 @@ TEST_F(InterruptedEdit, AStoppedConversionLeavesNoPartialFile) {
                 SCOPED_TRACE("signal " + std::to_string(signal.number) + " at file change " +
                              std::to_string(point) + " of " + std::to_string(changes));
                 const ProgramRun run = RunIlbm(conversion, Stopped(point, signal.number));
-                EXPECT_EQ(run.exitCode, 128 + signal.number) << run.err;
-                // Complete in place, or not there at all.
+                // Complete in place and answered 0 (the signal came after the rename),
+                // or not there at all and ended by the signal.
                 if (FileExists(conversion[2])) {
+                    EXPECT_EQ(run.exitCode, 0) << run.err;
                     EXPECT_EQ(ReadWholeFile(conversion[2]), whole);
                     std::remove(conversion[2].c_str());
+                } else {
+                    EXPECT_EQ(run.exitCode, 128 + signal.number) << run.err;
                 }
                 EXPECT_EQ(Entries(), expectedEntries_);
             }
