@@ -19,6 +19,7 @@ inline constexpr uint32_t ID_RGB8 = ChunkId("RGB8");
 // TVPaint's chunky true colour: a DGBL and a DPEL in place of the BMHD.
 inline constexpr uint32_t ID_DEEP = ChunkId("DEEP");
 
+constexpr bool IsIlbmForm(uint32_t type) { return type == ID_ILBM; }
 constexpr bool IsPictureForm(uint32_t type) {
     return type == ID_ILBM || type == ID_PBM || type == ID_ACBM || type == ID_RGBN ||
            type == ID_RGB8 || type == ID_DEEP;

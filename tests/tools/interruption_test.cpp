@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_program.h"
 #include "tests/tools/test_pictures.h"
@@ -210,6 +211,34 @@ TEST_F(InterruptedEdit, EverySignalAtAnyFileChangeLeavesAllOldOrAllNewPages) {
             }
         }
         WriteWholeFile(Album(), oldAlbum_);
+    }
+}
+
+// The journal keeps what the module's edit changes: from the page the module numbers,
+// here a PBM page that only the picture module counts.
+TEST_F(InterruptedEdit, AnInterruptedEditOfAPageAfterOnlyPbmPagesLeavesAllOldOrAllNew) {
+    const std::vector<Bytes> members = CatMembers(oldAlbum_);
+    ASSERT_EQ(members.size(), size_t(ALBUM_PAGES));
+    const Bytes pbm = Container("FORM", "PBM ", {BmhdChunk(Shape(4, 1, 8)),
+                                                 CmapChunk({0x000000, 0xFFFFFF}),
+                                                 Chunk("BODY", Bytes{1, 0, 1, 1})});
+    oldAlbum_ = Cat({members[0], pbm, members[1], members[2]});
+    const EditCase edits[] = {
+        {"delete the PBM", {"delete", "ALBUM", "2"}, {}},
+        {"insert after the PBM", {"convert", "NEW", "ALBUM", "--insert", "3"}, {}},
+    };
+    for (const EditCase& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        WriteWholeFile(Album(), oldAlbum_);
+        Bytes newAlbum;
+        const long changes = CountChanges(edit, newAlbum);
+        for (const long point : SpreadPoints(changes, 7)) {
+            SCOPED_TRACE("SIGINT at file change " + std::to_string(point));
+            WriteWholeFile(Album(), oldAlbum_);
+            const ProgramRun run = RunIlbm(Arguments(edit), Stopped(point, SIGINT));
+            EXPECT_EQ(ReadWholeFile(Album()), run.exitCode == 0 ? newAlbum : oldAlbum_);
+            EXPECT_EQ(Entries(), expectedEntries_);
+        }
     }
 }
 
