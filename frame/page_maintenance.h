@@ -7,7 +7,8 @@
 // Both answer 1, or -1 when a write or seek fails.
 int32_t WriteCatHeader(int32_t handle);
 int32_t PatchCatSize(int32_t handle);
-// Finds page k (0 counts as 1; negative counts every page): start is the page's
+// Finds page k (0 counts as 1; negative counts every page), numbered as the
+// module's reading numbers them (READ_FORMAT_PROCS): start is the page's
 // first byte, last its last byte. Answers the pages found, 0 for none, or -7.
 int32_t LocatePage(int32_t handle, int32_t k, int32_t* start, int32_t* last);
 // Moves everything from `from` to the end of the file so that it begins at `to`.

@@ -21,11 +21,11 @@ bool OpensWithCat(ByteSource& source, int64_t length) {
 
 }  // namespace
 
-int64_t EditStart(int fd, int64_t length, PageEdit edit, int32_t page) {
+int64_t EditStart(int fd, int64_t length, PageEdit edit, int32_t page, PageFormTest pageForms) {
     DescriptorSource source(fd);
     if (!OpensWithCat(source, length)) return WHOLE_FILE;
     if (edit == PageEdit::Append) return length;
-    const CatPageSearch search = FindCatPage(source, length, page < 1 ? 1 : page);
+    const CatPageSearch search = FindCatPage(source, length, page < 1 ? 1 : page, pageForms);
     if (search.end == CatWalkEnd::found) return search.pageStart;
     // Members that end anywhere but where the module's walk ends are damage.
     const bool sound = search.end == CatWalkEnd::membersEnd ||

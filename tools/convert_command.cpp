@@ -15,6 +15,7 @@
 #include "tools/ilbm_input.h"
 #include "tools/ilbm_to_image.h"
 #include "tools/image_to_ilbm.h"
+#include "tools/interruption.h"
 #include "tools/page_files.h"
 #include "tools/page_spool.h"
 #include "tools/picture.h"
@@ -169,6 +170,7 @@ int ConvertAllPages(const CommandLine& line) {
     if (line.Positional().empty()) throw UsageError("missing IN");
     const FilterModule module;
     for (const std::string& in : line.Positional()) {
+        EndHoldBeforeTheNextOutput();  // a signal once the files before were in place ends it
         IlbmInput input(in, line.Has("--strict"));
         WriteEveryPage(module, input, *line.Value("-o"), kind);
     }

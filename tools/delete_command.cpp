@@ -23,8 +23,8 @@ int RunDelete(const Words& words) {
     const FilterModule module;
     const KernelErrorWatch watch;
     std::optional<std::string> refusal;
-    const int32_t result =
-        RunGuardedEdit(path, PageEdit::Delete, page, [&](const std::string& realPath) {
+    const int32_t result = RunGuardedEdit(
+        path, PageEdit::Delete, page, module.PageForms(), [&](const std::string& realPath) {
             refusal = RefusalToEdit(realPath, path);
             if (refusal) return EDIT_REFUSED;
             DeleteRequest request{};

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/filter_api.h"
+#include "ilbm/structure/cat_members.h"
 
 namespace tool {
 
@@ -39,6 +40,8 @@ public:
     std::string FileName() const;
     // Whether it reads every IFF picture FORM (PBM, ACBM, ...) as a page.
     bool ReadsEveryPicture() const { return reading_ == Reading::Pictures; }
+    // The FORM types it numbers as pages, in reading and editing alike.
+    PageFormTest PageForms() const { return ReadsEveryPicture() ? IsPictureForm : IsIlbmForm; }
 
 private:
     void* Entry(const char* name) const;

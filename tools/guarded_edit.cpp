@@ -11,10 +11,11 @@
 namespace tool {
 
 int32_t RunGuardedEdit(const std::string& path, PageEdit edit, int32_t page,
+                       PageFormTest pageForms,
                        const std::function<int32_t(const std::string& realPath)>& call) {
     const FileLock lock(path, FileLock::Purpose::Edit);
     RemoveLeftoversBeside(lock.RealPath());
-    const int64_t start = EditStart(lock.Fd(), lock.Length(), edit, page);
+    const int64_t start = EditStart(lock.Fd(), lock.Length(), edit, page, pageForms);
     int32_t result = RESULT_OK;
     bool committed = false;
     {

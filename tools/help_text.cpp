@@ -12,8 +12,11 @@ constexpr const char* EXIT_STATUS_TEXT =
     "(unknown command or option, missing or extra arguments, a bad number, an\n"
     "unknown output extension, an option that does not fit the conversion);\n"
     "128 + N ended by signal N (SIGINT, SIGTERM, SIGHUP) after undoing its step\n"
-    "and removing its temporary files. A page edit answers 0 exactly when it was\n"
-    "made: a signal that comes after its commit point no longer stops it.\n";
+    "and removing its temporary files. A command answers 0 exactly when its\n"
+    "change was made: a signal that comes after its commit point (a page edit's\n"
+    "journal removed, a new file renamed into place) no longer stops it, and a\n"
+    "folder that cannot be synced then is reported on stderr. split answers 0\n"
+    "exactly when it wrote every page file.\n";
 
 constexpr const char* EDITING_TEXT =
     "EDITING SAFELY: an edit of a multi-page file (convert --multi-page, --insert,\n"
@@ -139,8 +142,10 @@ constexpr const char* SPLIT_HELP =
     "count has (album-01.png ... album-12.png), so that listing DIR keeps the\n"
     "pages' order. KIND is png (the default), ppm, pgm, pam, or ilbm (each page a\n"
     "single-image file). Each file is written as 'ilbm convert' writes one and\n"
-    "replaces a file of its name; an interrupted split leaves the pages already\n"
-    "written, each complete. Prints the name of each file written.\n"
+    "replaces a file of its name. Prints the name of each file once it is in\n"
+    "place. Answers 0 exactly when every page was written; a failed or\n"
+    "interrupted split (exit 1 or 128 + N) leaves the files it printed, each\n"
+    "complete, and every other file of those names as it was.\n"
     "\n";
 
 constexpr const char* MOVE_HELP =
@@ -247,7 +252,9 @@ std::string MainHelp() {
                "ILBM compression 2, RGBN and RGB8, colours per line, CMYK, HAM at full\n"
                "intensity, EHB halves, a mask plane as alpha, a transparent colour as PNG\n"
                "tRNS); with --exact, given to any command, exactly as the ILBM module reads\n"
-               "them. info names the module that read the file.\n"
+               "them. info names the module that read the file. Page numbers, to read\n"
+               "or to edit, count the pages that module reads: with --exact the FORM\n"
+               "ILBM members of a CAT only.\n"
                "\n"
                "Commands:\n"
                "  info FILE... [--page N] [--json] [--chunks]\n"

@@ -208,7 +208,8 @@ int32_t EncodePicture(const FilterModule& module, const Picture& picture, const 
     if (saved != RESULT_OK) return saved;
     if (source.RowsDone() != shape.height) return ROWS_UNAVAILABLE;
     // The module writes square pixels; another shape is the tool's to give.
-    if (shape.aspect.x != 0 && !MarkPixelAspect(fileName, PageSaved(placement), shape.aspect)) {
+    if (shape.aspect.x != 0 &&
+        !MarkPixelAspect(fileName, PageSaved(placement), module.PageForms(), shape.aspect)) {
         return ASPECT_NOT_WRITTEN;
     }
     return RESULT_OK;
@@ -303,8 +304,9 @@ void EditAlbum(const FilterModule& module, const Picture& picture, const std::st
                const SavePlan& plan, const PagePlacement& placement) {
     const KernelErrorWatch watch;
     std::optional<std::string> refusal;
-    const int32_t result =
-        RunGuardedEdit(out, EditOf(placement), placement.pageNumber, [&](const std::string& real) {
+    const int32_t result = RunGuardedEdit(
+        out, EditOf(placement), placement.pageNumber, module.PageForms(),
+        [&](const std::string& real) {
             refusal = RefusalToEdit(real, out);
             if (const std::optional<int32_t> count = PageCountOf(module, real); count && !refusal) {
                 refusal = MisplacedPage(out, *count, placement);

@@ -124,6 +124,14 @@ void HoldSignalsUntilExit() {
     deferDepth = deferDepth + 1;
 }
 
+void EndHoldBeforeTheNextOutput() {
+    if (heldUntilExit != 0) {
+        heldUntilExit = 0;
+        deferDepth = deferDepth - 1;
+    }
+    ExitIfSignalled();
+}
+
 MakingTemporary::MakingTemporary() { making.fetch_add(1); }
 
 // The last to go acts on a signal that came meanwhile, its files registered by now.

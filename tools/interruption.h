@@ -26,9 +26,14 @@ public:
     DeferSignals& operator=(const DeferSignals&) = delete;
 };
 
-// From now on a signal is only noted, to the end of the command: for after an edit's
-// commit point, when the command must finish and answer for the edit.
+// From now on a signal is only noted, to the end of the command: for after a commit
+// point (an edit's, or an output's rename into place), when the command must finish
+// and answer for what it committed.
 void HoldSignalsUntilExit();
+// For a command of several outputs (split): before it begins the next one, it ends the
+// hold that the last one's commit point began, and a signal that came meanwhile ends it
+// now (ExitIfSignalled): the outputs in place stay, and the rest are not begun.
+void EndHoldBeforeTheNextOutput();
 
 // Around making a temporary file and registering it, so that a signal on another thread
 // meanwhile does not leave it behind: while one lives, a signal is only noted; the last

@@ -91,7 +91,7 @@ int RunMove(const Words& words) {
     const KernelErrorWatch watch;
     std::optional<std::string> refusal;
     const int32_t result = RunGuardedEdit(
-        path, PageEdit::Insert, std::min(move.from, move.to),
+        path, PageEdit::Insert, std::min(move.from, move.to), module.PageForms(),
         [&](const std::string& real) { return MoveInPlace(module, real, path, move, refusal); });
     if (refusal) throw Failure(*refusal);
     if (result != RESULT_OK) {

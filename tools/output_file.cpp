@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <vector>
 
 #include "tools/edit_journal.h"
@@ -170,22 +171,59 @@ void OutputFile::Commit() {
         (batch == nullptr && !SyncFile(tempPath_))) {
         throw Failure(SystemFailure(finalPath_ + ": cannot put the file in place"));
     }
-    committed_ = true;
-    if (batch != nullptr) return batch->Take({tempPath_, finalPath_, existing_, std::move(hold_)});
-    try {
-        PutInPlace(tempPath_, finalPath_, existing_);
-    } catch (...) {
-        committed_ = false;
-        throw;
+    if (batch != nullptr) {
+        committed_ = true;
+        return batch->Take({tempPath_, finalPath_, existing_, std::move(hold_)});
     }
+    // An editor of the file it replaces finishes first; its journal goes with it. Waited
+    // for before the commit point, where a signal still ends the command.
+    std::unique_ptr<FileLock> replaced;
+    if (existing_ == Existing::Replace) {
+        replaced = std::make_unique<FileLock>(finalPath_, FileLock::Purpose::Read);
+    }
+    bool renamed = false;
+    int error = 0;
+    {
+        // The commit point: once renamed, the new file stands and the command answers for it.
+        const DeferSignals deferred;
+        if (PendingSignal() == 0) {
+            renamed = Rename();
+            error = errno;
+        }
+        if (renamed) HoldSignalsUntilExit();
+    }
+    if (!renamed) {
+        ExitIfSignalled();
+        if (existing_ == Existing::NoReplace && error == EEXIST) {
+            throw TargetAppeared(finalPath_ + " appeared meanwhile");
+        }
+        throw Failure(finalPath_ + ": cannot put the file in place: " + SystemWords(error));
+    }
+    if (replaced && replaced->Fd() >= 0 && replaced->RealPath() == finalPath_) {
+        unlink(JournalPath(finalPath_).c_str());
+    }
+    Committed();
+}
+
+bool OutputFile::Rename() const {
+    if (existing_ == Existing::NoReplace) return RenameNoReplace(tempPath_, finalPath_);
+    return std::rename(tempPath_.c_str(), finalPath_.c_str()) == 0;
+}
+
+void OutputFile::Committed() {
+    committed_ = true;
     ForgetTemporary(tempPath_);
     if (!privateFolder_.empty()) {
         rmdir(privateFolder_.c_str());
         ForgetTemporary(privateFolder_);
     }
     hold_.reset();  // the file under its final name is not a temporary one
+    if (PendingSignal() != 0) {
+        std::cerr << "ilbm: " << finalPath_ << ": the signal came once the file was in place: it stands\n";
+    }
     if (!SyncFolderOf(finalPath_)) {
-        throw Failure(SystemFailure(finalPath_ + ": cannot sync its folder"));
+        std::cerr << "ilbm: " << finalPath_ << ": the file is in place, but a power cut could still undo it: "
+                  << SystemFailure("cannot sync its folder") << "\n";
     }
 }
 

@@ -42,12 +42,17 @@ public:
     // Flushes and closes the stream; throws Failure when the data did not all reach the file
     // (or, with sync, the disk).
     void CloseStream(bool sync = true);
-    // Gives the file the ordinary mode, puts it on the disk and under its final name;
-    // throws Failure, or TargetAppeared. While a BatchCommit lives, the file is handed to
-    // it instead, still under its temporary name.
+    // Gives the file the ordinary mode, puts it on the disk and under its final name.
+    // The rename is the command's commit point: a signal before it removes the file and
+    // ends the command with 128 + its number; after it signals are held until exit
+    // (HoldSignalsUntilExit), and a folder that cannot be synced is reported on stderr,
+    // the file in place. Throws Failure, or TargetAppeared, with nothing renamed. While a
+    // BatchCommit lives, the file is handed to it instead, still under its temporary name.
     void Commit();
 
 private:
+    bool Rename() const;  // false with errno set
+    void Committed();
     void MakePrivateFolder();
     void MakeTempFile(Mode mode);
     void Discard();

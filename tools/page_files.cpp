@@ -10,6 +10,7 @@
 #include "tools/ilbm_input.h"
 #include "tools/ilbm_to_image.h"
 #include "tools/image_to_ilbm.h"
+#include "tools/interruption.h"
 #include "tools/page_spool.h"
 #include "tools/picture.h"
 #include "tools/system_error.h"
@@ -64,9 +65,12 @@ void WriteEveryPage(const FilterModule& module, IlbmInput& input, const std::str
     const auto count = static_cast<uint32_t>(first.fields.pageCount);
     MakeFolder(folder);
     for (uint32_t page = 1; page <= count; ++page) {
+        // Each file is named once it is in place, while signals are held, so that a split
+        // ended by a signal has named exactly the files it wrote.
+        EndHoldBeforeTheNextOutput();
         const std::string out = PageFileName(folder, input.Name(), page, count, kind);
         WritePage(module, input, page, out, kind);
-        std::cout << out << "\n";
+        std::cout << out << std::endl;
     }
 }
 

@@ -19,7 +19,9 @@ std::string PageFileName(const std::string& folder, const std::string& inputName
 
 // Every page of input as kind (ILBM: as the module saves the page's pixels) into folder,
 // made when missing; each file is complete or absent, and replaces one of its name.
-// Prints each file's name. Throws Failure, in words; the files written before stay.
+// Prints each file's name once it is in place. Throws Failure, in words; the files
+// written before stay. A signal that came once a file was in place ends the command
+// before the next file is begun; after the last one, the command finishes.
 void WriteEveryPage(const FilterModule& module, IlbmInput& input, const std::string& folder,
                     FileKind kind);
 

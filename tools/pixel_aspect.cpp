@@ -12,19 +12,19 @@ namespace tool {
 namespace {
 
 // Where the page's FORM header starts, or -1.
-int64_t PageStart(ByteSource& source, int64_t length, int32_t page) {
+int64_t PageStart(ByteSource& source, int64_t length, int32_t page, PageFormTest pageForms) {
     if (page == 0) return 0;
-    const CatPageSearch search = FindCatPage(source, length, page);
+    const CatPageSearch search = FindCatPage(source, length, page, pageForms);
     const bool walked = search.end == CatWalkEnd::found || search.end == CatWalkEnd::membersEnd ||
                         search.end == CatWalkEnd::fileEnd;
     return walked ? search.pageStart : -1;
 }
 
-bool WriteAspect(int fd, int32_t page, PixelAspect aspect) {
+bool WriteAspect(int fd, int32_t page, PageFormTest pageForms, PixelAspect aspect) {
     struct stat facts {};
     if (fstat(fd, &facts) != 0) return false;
     DescriptorSource source(fd);
-    const int64_t start = PageStart(source, static_cast<int64_t>(facts.st_size), page);
+    const int64_t start = PageStart(source, static_cast<int64_t>(facts.st_size), page, pageForms);
     if (start < 0) return false;
     const int64_t bmhd = FindFormChunk(source, start, ID_BMHD);
     if (bmhd < 0) return false;
@@ -36,10 +36,11 @@ bool WriteAspect(int fd, int32_t page, PixelAspect aspect) {
 
 }  // namespace
 
-bool MarkPixelAspect(const std::string& path, int32_t page, PixelAspect aspect) {
+bool MarkPixelAspect(const std::string& path, int32_t page, PageFormTest pageForms,
+                     PixelAspect aspect) {
     const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool written = WriteAspect(fd, page, aspect);
+    const bool written = WriteAspect(fd, page, pageForms, aspect);
     return close(fd) == 0 && written;
 }
 

@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "ilbm/structure/cat_members.h"
 #include "tools/image_shape.h"
 
 namespace tool {
 
 // The page the save put into path: 0 for a single-image file, -1 for the last
-// page of a multi-page file (an append), else its number.
+// page of a multi-page file (an append), else its number as pageForms counts pages.
 // Answers whether the page's aspect bytes now hold aspect.
-bool MarkPixelAspect(const std::string& path, int32_t page, PixelAspect aspect);
+bool MarkPixelAspect(const std::string& path, int32_t page, PageFormTest pageForms,
+                     PixelAspect aspect);
 
 }  // namespace tool

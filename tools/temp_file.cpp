@@ -33,6 +33,8 @@ TempFile::TempFile(const std::string& suffix) {
     // Held as soon as it is made; one taken meanwhile for a leftover is made again.
     const MakingTemporary making;
     for (int attempt = 0; !hold_ || !hold_->Valid(); ++attempt) {
+        // One that was not held may be another command's by now.
+        if (!path_.empty()) ForgetTemporary(path_);
         if (attempt == ATTEMPTS) throw Failure("cannot make a temporary file in " + TempFolder());
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
@@ -42,10 +44,11 @@ TempFile::TempFile(const std::string& suffix) {
                           std::strerror(errno));
         }
         close(descriptor);
+        // Registered at once, so that a signal from here on removes it.
         path_ = name.data();
+        RegisterTemporary(path_);
         hold_ = std::make_unique<TemporaryHold>(path_, false);
     }
-    RegisterTemporary(path_);
 }
 
 TempFile::~TempFile() {

@@ -25,6 +25,9 @@ int32_t PicturesReadRow(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint
 struct ReadFormatProcs {
     FormatProc messages;  // every read message
     RowReader readRow;    // the same as FMSG_READ_ROWS, without the request record
+    // The FORM types the reading numbers as pages in a CAT: page maintenance
+    // numbers them alike, so that page N is the same member for both.
+    bool (*isPageForm)(uint32_t formType);
 };
 
 extern const ReadFormatProcs READ_FORMAT_PROCS;

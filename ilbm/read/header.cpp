@@ -92,15 +92,13 @@ int32_t ReadCatPages(int32_t handle, FormatInfo* info, int64_t membersEnd,
     return kinds.readPage(handle, info, last.start, last.type);
 }
 
-bool IsIlbmPage(uint32_t type) { return type == ID_ILBM; }
-
 int32_t ReadIlbmPage(int32_t handle, FormatInfo* info, int64_t start, uint32_t /*type*/) {
     return ReadPageHeaderAt(handle, info, start);
 }
 
 }  // namespace
 
-const PageKinds ILBM_PAGES{IsIlbmPage, ReadIlbmPage};
+const PageKinds ILBM_PAGES{IsIlbmForm, ReadIlbmPage};
 
 int32_t ReadContainerHeaderOf(int32_t handle, FormatInfo* info, const PageKinds& kinds) {
     ContainerHeader container{};

@@ -14,7 +14,8 @@ int32_t MemberAt(ByteSource& source, int64_t position, CatMember* member) {
 
 }  // namespace
 
-CatPageSearch FindCatPage(ByteSource& source, int64_t fileLength, int32_t wanted) {
+CatPageSearch FindCatPage(ByteSource& source, int64_t fileLength, int32_t wanted,
+                          PageFormTest isPage) {
     CatPageSearch search{0, -1, 0, CONTAINER_HEADER_BYTES, CatWalkEnd::membersEnd};
     int64_t position = CONTAINER_HEADER_BYTES;
     const auto stop = [&search, &position](CatWalkEnd end) {
@@ -30,7 +31,7 @@ CatPageSearch FindCatPage(ByteSource& source, int64_t fileLength, int32_t wanted
         // In 64 bits a member always ends after its own header: the walk only goes forward.
         const int64_t memberEnd = MemberEnd(position, member);
         if (memberEnd > MAX_MEMBER_END) return stop(CatWalkEnd::unreachable);
-        if (kind == MEMBER_FORM_ILBM) {
+        if (kind != MEMBER_NOT_FORM && isPage(member.type)) {
             // A page too short to hold its own type would be classified from foreign bytes.
             if (member.evenSize < CONTAINER_TYPE_BYTES) return stop(CatWalkEnd::pageTooShort);
             ++search.pagesFound;

@@ -67,9 +67,15 @@ struct CatPageSearch {
     CatWalkEnd end;
 };
 
+// Which FORM types a reading numbers as pages (IsIlbmForm, IsPictureForm): a
+// module's edits number pages with the test its reading uses.
+using PageFormTest = bool (*)(uint32_t formType);
+
 // Walks the members of the CAT that opens a file of fileLength bytes, from
-// offset 12, up to page `wanted` (from 1; below 1: every page).
-CatPageSearch FindCatPage(ByteSource& source, int64_t fileLength, int32_t wanted);
+// offset 12, up to page `wanted` (from 1; below 1: every page), counting the
+// FORMs whose type isPage takes.
+CatPageSearch FindCatPage(ByteSource& source, int64_t fileLength, int32_t wanted,
+                          PageFormTest isPage = IsIlbmForm);
 
 // The data offset of the first chunk with this id in the FORM whose header starts
 // at formStart, when the chunk lies wholly inside the FORM; -1 otherwise.

@@ -149,8 +149,6 @@ std::vector<const IffChunk*> FormPages(const IffStructure& structure,
     return pages;
 }
 
-bool IsIlbmForm(uint32_t type) { return type == ID_ILBM; }
-
 }  // namespace
 
 std::vector<const IffChunk*> IlbmPages(const IffStructure& structure) {

@@ -17,6 +17,7 @@ inline constexpr uint32_t ID_ACBM = ChunkId("ACBM");
 inline constexpr uint32_t ID_RGBN = ChunkId("RGBN");
 inline constexpr uint32_t ID_RGB8 = ChunkId("RGB8");
 
+constexpr bool IsIlbmForm(uint32_t type) { return type == ID_ILBM; }
 constexpr bool IsPictureForm(uint32_t type) {
     return type == ID_ILBM || type == ID_PBM || type == ID_ACBM || type == ID_RGBN ||
            type == ID_RGB8;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -470,11 +472,12 @@ protected:
         entries_ = Entries();
     }
 
-    Args Arguments(const StoppedCommand& command) const {
-        Args args = command.args;
+    Args Arguments(Args args) const {
         for (std::string& word : args) {
             if (word == "ALBUM") word = dir_.File("album.iff");
             if (word == "ONE") word = dir_.File("one.iff");
+            if (word == "PNG") word = dir_.File("one.png");
+            if (word == "NEW") word = dir_.File("new.iff");
             if (word == "DIR") word = dir_.File("pages");
         }
         return args;
@@ -503,6 +506,32 @@ protected:
         }
     }
 
+    std::set<std::string> PageFilesThere() const {
+        if (!FileExists(dir_.File("pages"))) return {};
+        const std::vector<std::string> names = FolderEntries(dir_.File("pages"));
+        return {names.begin(), names.end()};
+    }
+
+    // The page files a split of count pages writes.
+    static std::set<std::string> PageFilesOf(size_t count) {
+        std::set<std::string> names;
+        for (size_t page = 1; page <= count; ++page) names.insert("album-" + std::to_string(page) + ".iff");
+        return names;
+    }
+
+    // The names of the page files among the lines a command printed.
+    std::set<std::string> Named(const std::string& out) const {
+        std::set<std::string> names;
+        const std::string folder = dir_.File("pages/");
+        for (size_t at = 0; at < out.size();) {
+            const size_t end = std::min(out.find('\n', at), out.size());
+            const std::string line = out.substr(at, end - at);
+            if (line.starts_with(folder)) names.insert(line.substr(folder.size()));
+            at = end + 1;
+        }
+        return names;
+    }
+
     // Each page file a stopped split left is the one the whole split writes.
     void ExpectCompletePages(const std::vector<Bytes>& whole) const {
         if (!FileExists(dir_.File("pages"))) return;
@@ -521,7 +550,7 @@ protected:
     // and the page files it writes.
     long RunThrough(const StoppedCommand& command, Bytes& newAlbum, std::vector<Bytes>& pages) const {
         WriteWholeFile(dir_.File("album.iff"), oldAlbum_);
-        const long changes = CountFileChanges(Arguments(command), dir_.File("count"));
+        const long changes = CountFileChanges(Arguments(command.args), dir_.File("count"));
         newAlbum = ReadWholeFile(dir_.File("album.iff"));
         for (int page = 1;; ++page) {
             const std::string file = dir_.File("pages/album-" + std::to_string(page) + ".iff");
@@ -567,15 +596,12 @@ TEST_F(StoppedAlbum, JoinMoveAndSplitStoppedOrOutOfDiskAtAnyFileChangeLeaveTheOl
             if (stop.signal == 0) {
                 options.setVariables.push_back("ILBM_DISK_FULL_AT_CALL=" + std::to_string(stop.point));
             }
-            const ProgramRun run = RunIlbm(Arguments(command), options);
+            const ProgramRun run = RunIlbm(Arguments(command.args), options);
             if (stop.signal == SIGKILL) {
                 EXPECT_EQ(run.exitCode, -1);
                 RemoveLeftovers();
             } else if (stop.signal != 0) {
-                // Ended by the signal, unless it came once the new album stood.
-                const bool stood = run.exitCode == 0 && newAlbum != oldAlbum_ &&
-                                   ReadWholeFile(dir_.File("album.iff")) == newAlbum;
-                EXPECT_TRUE(run.exitCode == 128 + stop.signal || stood) << run.exitCode << run.err;
+                EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 128 + stop.signal) << run.err;
             } else if (run.exitCode != 0) {
                 EXPECT_EQ(run.exitCode, 1);
                 EXPECT_NE(run.err.find("no space left on device"), std::string::npos) << run.err;
@@ -587,13 +613,141 @@ TEST_F(StoppedAlbum, JoinMoveAndSplitStoppedOrOutOfDiskAtAnyFileChangeLeaveTheOl
             }
             const Bytes after = ReadWholeFile(dir_.File("album.iff"));
             EXPECT_TRUE(after == oldAlbum_ || after == newAlbum);
-            if (stop.signal == 0) {
+            if (stop.signal != SIGKILL) {
+                // 0 exactly when the new album stands; split: when every page file was
+                // written, and else the files it named are the ones there.
                 EXPECT_EQ(after, run.exitCode == 0 ? newAlbum : oldAlbum_);
+                EXPECT_EQ(PageFilesThere(), run.exitCode == 0 ? PageFilesOf(pages.size()) : Named(run.out));
             }
             ExpectCompletePages(pages);
             EXPECT_EQ(Entries(), entries_);
             EXPECT_TRUE(FolderEntries(dir_.File("tmp")).empty());
         }
+    }
+}
+
+// Commands whose output is made under a temporary name and renamed into place.
+struct RenamingCommand {
+    const char* name;
+    Args args;                         // with ALBUM, ONE, PNG (one.png), NEW and DIR
+    std::vector<std::string> outputs;  // in the test's folder
+};
+
+const RenamingCommand RENAMING[] = {
+    {"picture into a new file", {"convert", "PNG", "NEW"}, {"new.iff"}},
+    {"page over a picture", {"convert", "ALBUM", "PNG", "--page", "2"}, {"one.png"}},
+    {"page over an ILBM file", {"convert", "ALBUM", "ONE", "--page", "3"}, {"one.iff"}},
+    {"new album", {"convert", "PNG", "NEW", "--multi-page"}, {"new.iff"}},
+    {"single image made page 2 of an album", {"convert", "PNG", "ONE", "--insert", "1"}, {"one.iff"}},
+    {"join into a new file", {"join", "NEW", "ONE", "ALBUM"}, {"new.iff"}},
+    {"join onto itself", {"join", "ALBUM", "ALBUM", "PNG"}, {"album.iff"}},
+    {"split", {"split", "ALBUM", "DIR", "--to", "ilbm"},
+     {"pages/album-1.iff", "pages/album-2.iff", "pages/album-3.iff"}},
+    {"every page of two files", {"convert", "ONE", "ALBUM", "--all-pages", "-o", "DIR", "--to", "ppm"},
+     {"pages/one-1.ppm", "pages/album-1.ppm", "pages/album-2.ppm", "pages/album-3.ppm"}},
+};
+
+class RenamedOutputs : public StoppedAlbum {
+protected:
+    // The folder's files as SetUp made them, put back before each run.
+    void Restore() const {
+        std::filesystem::remove_all(dir_.File("pages"));
+        std::filesystem::remove(dir_.File("new.iff"));
+        for (const std::string& name : Entries()) {
+            if (name.find(".partial-") != std::string::npos) std::filesystem::remove_all(dir_.File(name));
+        }
+        for (const std::string& name : FolderEntries(dir_.File("tmp"))) std::filesystem::remove(dir_.File("tmp/" + name));
+        for (const auto& [name, bytes] : made_) WriteWholeFile(dir_.File(name), bytes);
+    }
+
+    // Each output's bytes, or nothing for one that is not there.
+    std::map<std::string, std::optional<Bytes>> Outputs(const RenamingCommand& command) const {
+        std::map<std::string, std::optional<Bytes>> outputs;
+        for (const std::string& name : command.outputs) {
+            if (FileExists(dir_.File(name))) {
+                outputs[name] = ReadWholeFile(dir_.File(name));
+            } else {
+                outputs[name] = std::nullopt;
+            }
+        }
+        return outputs;
+    }
+
+    // Every file call, reads too, of the command run through.
+    long CountCalls(const RenamingCommand& command) const {
+        RunOptions options = Stopped(0, 0);
+        options.setVariables.push_back("ILBM_COUNT_READS=1");
+        options.setVariables.push_back("ILBM_STOP_COUNT_FILE=" + dir_.File("count"));
+        EXPECT_EQ(RunIlbm(Arguments(command.args), options).exitCode, 0);
+        const Bytes text = ReadWholeFile(dir_.File("count"));
+        std::remove(dir_.File("count").c_str());
+        return std::strtol(std::string(text.begin(), text.end()).c_str(), nullptr, 10);
+    }
+
+    // Nothing but the outputs is left beside them, and nothing in TMPDIR. (A temporary
+    // file whose removal failed is left for the next command to take.)
+    void ExpectNoStrayFile() const {
+        for (const std::string& name : Entries()) {
+            EXPECT_TRUE(entries_.contains(name) || name == "new.iff" || name == "pages") << name;
+        }
+        for (const std::string& name : PageFilesThere()) {
+            EXPECT_FALSE(name.starts_with(".")) << name;
+        }
+        EXPECT_TRUE(FolderEntries(dir_.File("tmp")).empty());
+    }
+
+    void SetUp() override {
+        StoppedAlbum::SetUp();
+        for (const char* name : {"album.iff", "one.iff", "one.png"}) made_[name] = ReadWholeFile(dir_.File(name));
+    }
+
+    std::map<std::string, Bytes> made_;
+};
+
+// A signal or a failure at any file call: 0 exactly when the new file is in place; else
+// 128 + the signal or 1, and the old file (or none) is there, and after a signal no
+// temporary file. A split answers 0 exactly when every page file was written, and else
+// the files it named are the new ones and the others are as they were. A folder that
+// cannot be synced after the rename is reported, and the command answers 0.
+TEST_F(RenamedOutputs, TheExitStatusAndTheOutputsAgreeWhicheverFileCallIsSignalledOrFails) {
+    struct Injection {
+        const char* name;
+        const char* variable;
+        int exitCode;  // when the new file does not stand
+    };
+    const Injection injections[] = {{"SIGINT", "ILBM_STOP_AT_CALL", 128 + SIGINT},
+                                    {"EIO", "ILBM_FAIL_AT_CALL", 1}};
+    for (const RenamingCommand& command : RENAMING) {
+        SCOPED_TRACE(command.name);
+        Restore();
+        const auto old = Outputs(command);
+        const long calls = CountCalls(command);
+        const auto made = Outputs(command);
+        bool warnedOfTheFolder = false;
+        for (const Injection& injection : injections) {
+            for (long call = 1; call <= calls; ++call) {
+                SCOPED_TRACE(std::string(injection.name) + " at file call " + std::to_string(call) +
+                             " of " + std::to_string(calls));
+                Restore();
+                RunOptions options = Stopped(0, SIGINT);
+                options.setVariables.push_back("ILBM_COUNT_READS=1");
+                options.setVariables.push_back(std::string(injection.variable) + "=" + std::to_string(call));
+                const ProgramRun run = RunIlbm(Arguments(command.args), options);
+                if (run.exitCode == 0) {
+                    EXPECT_EQ(Outputs(command), made) << run.err;
+                    warnedOfTheFolder |= run.err.find("a power cut could still undo it") != std::string::npos;
+                } else {
+                    EXPECT_EQ(run.exitCode, injection.exitCode) << run.err;
+                    const std::set<std::string> named = Named(run.out);
+                    for (const auto& [name, bytes] : Outputs(command)) {
+                        const bool isNamed = name.starts_with("pages/") && named.contains(name.substr(6));
+                        EXPECT_EQ(bytes, isNamed ? made.at(name) : old.at(name)) << name;
+                    }
+                }
+                if (injection.exitCode != 1) ExpectNoStrayFile();
+            }
+        }
+        EXPECT_TRUE(warnedOfTheFolder);
     }
 }
 

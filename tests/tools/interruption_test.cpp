@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ilbm_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_program.h"
 #include "tests/tools/test_pictures.h"
@@ -210,6 +211,34 @@ TEST_F(InterruptedEdit, EverySignalAtAnyFileChangeLeavesAllOldOrAllNewPages) {
             }
         }
         WriteWholeFile(Album(), oldAlbum_);
+    }
+}
+
+// The journal keeps what the module's edit changes: from the page the module numbers,
+// here a PBM page that only the picture module counts.
+TEST_F(InterruptedEdit, AnInterruptedEditOfAPageAfterOnlyPbmPagesLeavesAllOldOrAllNew) {
+    const std::vector<Bytes> members = CatMembers(oldAlbum_);
+    ASSERT_EQ(members.size(), size_t(ALBUM_PAGES));
+    const Bytes pbm = Container("FORM", "PBM ", {BmhdChunk(Shape(4, 1, 8)),
+                                                 CmapChunk({0x000000, 0xFFFFFF}),
+                                                 Chunk("BODY", Bytes{1, 0, 1, 1})});
+    oldAlbum_ = Cat({members[0], pbm, members[1], members[2]});
+    const EditCase edits[] = {
+        {"delete the PBM", {"delete", "ALBUM", "2"}, {}},
+        {"insert after the PBM", {"convert", "NEW", "ALBUM", "--insert", "3"}, {}},
+    };
+    for (const EditCase& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        WriteWholeFile(Album(), oldAlbum_);
+        Bytes newAlbum;
+        const long changes = CountChanges(edit, newAlbum);
+        for (const long point : SpreadPoints(changes, 7)) {
+            SCOPED_TRACE("SIGINT at file change " + std::to_string(point));
+            WriteWholeFile(Album(), oldAlbum_);
+            const ProgramRun run = RunIlbm(Arguments(edit), Stopped(point, SIGINT));
+            EXPECT_EQ(ReadWholeFile(Album()), run.exitCode == 0 ? newAlbum : oldAlbum_);
+            EXPECT_EQ(Entries(), expectedEntries_);
+        }
     }
 }
 
@@ -451,11 +480,14 @@ TEST_F(InterruptedEdit, AStoppedConversionLeavesNoPartialFile) {
                 SCOPED_TRACE("signal " + std::to_string(signal.number) + " at file change " +
                              std::to_string(point) + " of " + std::to_string(changes));
                 const ProgramRun run = RunIlbm(conversion, Stopped(point, signal.number));
-                EXPECT_EQ(run.exitCode, 128 + signal.number) << run.err;
-                // Complete in place, or not there at all.
+                // Complete in place and answered 0 (the signal came after the rename),
+                // or not there at all and ended by the signal.
                 if (FileExists(conversion[2])) {
+                    EXPECT_EQ(run.exitCode, 0) << run.err;
                     EXPECT_EQ(ReadWholeFile(conversion[2]), whole);
                     std::remove(conversion[2].c_str());
+                } else {
+                    EXPECT_EQ(run.exitCode, 128 + signal.number) << run.err;
                 }
                 EXPECT_EQ(Entries(), expectedEntries_);
             }

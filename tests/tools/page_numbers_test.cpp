@@ -1,5 +1,6 @@
-// Edits check their page number against the file, and leave alone files the tool reads
-// only from a corrected copy, pointing to `ilbm salvage`.
+// Edits check their page number against the file, number pages as the reading module
+// does, and leave alone files the tool reads only from a corrected copy, pointing to
+// `ilbm salvage`.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -89,6 +90,83 @@ TEST_F(PageNumbers, AMissingFileHasNoPageToReplaceAndTakesAnInsertAtOneOnly) {
     EXPECT_FALSE(FileExists(fresh));
     ASSERT_TRUE(Convert(Png(0), fresh, {"--insert", "1"}));
     EXPECT_EQ(InfoField(fresh, "pageCount"), 1);
+}
+
+// ILBM, PBM, ILBM, ILBM: the picture module's page 2 is the PBM, the exact module's the
+// second ILBM.
+std::vector<Bytes> MixedMembers() {
+    const std::vector<uint32_t> colours{0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00};
+    const auto ilbm = [&](uint32_t first, uint32_t second) {
+        return Form({BmhdChunk(Shape(16, 1, 2)), CmapChunk(colours),
+                     Chunk("BODY", PlanarRows({{first, second, 3, 0, first}}, 16, 2))});
+    };
+    const Bytes pbm = Container("FORM", "PBM ", {BmhdChunk(Shape(4, 1, 8)), CmapChunk(colours),
+                                                 Chunk("BODY", Bytes{2, 1, 3, 0})});
+    return {ilbm(1, 2), pbm, ilbm(2, 2), ilbm(3, 1)};
+}
+
+struct MixedEdit {
+    const char* name;
+    Args args;                 // after the command's name; "ALBUM" and "NEW" stand for the files
+    std::vector<int> members;  // afterwards: the old members by index, -1 for the new picture
+    int moved;                 // the position of a moved (saved again) member, or -1
+};
+
+const MixedEdit MIXED_EDITS[] = {
+    {"delete", {"delete", "ALBUM", "2"}, {0, 2, 3}, -1},
+    {"replace", {"convert", "NEW", "ALBUM", "--replace", "2"}, {0, -1, 2, 3}, -1},
+    {"insert", {"convert", "NEW", "ALBUM", "--insert", "2"}, {0, -1, 1, 2, 3}, -1},
+    {"replace after the PBM", {"convert", "NEW", "ALBUM", "--replace", "3"}, {0, 1, -1, 3}, -1},
+    {"insert after the PBM", {"convert", "NEW", "ALBUM", "--insert", "3"}, {0, 1, -1, 2, 3}, -1},
+    {"move", {"move", "ALBUM", "2", "3"}, {0, 2, 1, 3}, 2},
+    {"move to the front", {"move", "ALBUM", "3", "1"}, {2, 0, 1, 3}, 0},
+    {"exact delete", {"delete", "ALBUM", "2", "--exact"}, {0, 1, 3}, -1},
+    {"exact replace", {"convert", "NEW", "ALBUM", "--replace", "2", "--exact"}, {0, 1, -1, 3}, -1},
+    {"exact insert", {"convert", "NEW", "ALBUM", "--insert", "2", "--exact"}, {0, 1, -1, 2, 3}, -1},
+    {"exact move", {"move", "ALBUM", "2", "3", "--exact"}, {0, 1, 3, 2}, 3},
+};
+
+// Page N is the same member for reading and editing through the module the command
+// uses: the picture module counts the PBM page, the exact module only ILBM pages. Every
+// member the edit does not touch keeps its bytes (the new page's pixel aspect lands in
+// its own BMHD), and every page its pixels.
+TEST_F(PageNumbers, EditsOfACatWithAPbmPageNumberPagesAsTheirModuleReadsThem) {
+    const std::vector<Bytes> old = MixedMembers();
+    std::vector<RgbPicture> oldPixels;
+    const std::string original = dir_.Write("mixed.iff", Cat({old[0], old[1], old[2], old[3]}));
+    for (int page = 1; page <= 4; ++page) oldPixels.push_back(Page(original, page));
+    IndexedPicture tall = pictures_[2];
+    tall.xPerUnit = 11;
+    tall.yPerUnit = 10;
+    WriteIndexedPng(Png(2), tall);
+    const RgbPicture fresh = ToRgb(tall);
+    constexpr size_t X_ASPECT_AT = 12 + 8 + 14;  // FORM header, BMHD header, field
+    for (const MixedEdit& edit : MIXED_EDITS) {
+        SCOPED_TRACE(edit.name);
+        const std::string album = dir_.Write("album.iff", ReadWholeFile(original));
+        Args args = edit.args;
+        for (std::string& arg : args) {
+            if (arg == "ALBUM") arg = album;
+            if (arg == "NEW") arg = Png(2);
+        }
+        const ProgramRun run = RunIlbm(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<Bytes> now = CatMembers(ReadWholeFile(album));
+        ASSERT_EQ(now.size(), edit.members.size());
+        for (size_t i = 0; i < now.size(); ++i) {
+            SCOPED_TRACE("page " + std::to_string(i + 1));
+            const int was = edit.members[i];
+            const RgbPicture& expected = was < 0 ? fresh : oldPixels[size_t(was)];
+            EXPECT_TRUE(SamePixels(expected, Page(album, int(i) + 1)));
+            if (was < 0) {
+                ASSERT_GT(now[i].size(), X_ASPECT_AT + 1);
+                EXPECT_EQ(Bytes(now[i].begin() + X_ASPECT_AT, now[i].begin() + X_ASPECT_AT + 2),
+                          (Bytes{10, 11}));
+            } else if (int(i) != edit.moved) {
+                EXPECT_EQ(now[i], old[size_t(was)]);
+            }
+        }
+    }
 }
 
 // Files read from a corrected copy are not edited: the edit would keep what is wrong.

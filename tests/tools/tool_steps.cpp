@@ -20,6 +20,18 @@ testing::AssertionResult Convert(const std::string& in, const std::string& out,
                                        << run.exitCode << ": " << run.err;
 }
 
+std::vector<std::vector<uint8_t>> CatMembers(const std::vector<uint8_t>& file) {
+    std::vector<std::vector<uint8_t>> members;
+    for (size_t at = 12; at + 8 <= file.size();) {
+        const uint32_t size = uint32_t(file[at + 4]) << 24 | uint32_t(file[at + 5]) << 16 |
+                              uint32_t(file[at + 6]) << 8 | file[at + 7];
+        const size_t end = std::min(file.size(), at + 8 + size + (size & 1));
+        members.emplace_back(file.begin() + long(at), file.begin() + long(end));
+        at = end;
+    }
+    return members;
+}
+
 bool PeerToPpm(const std::string& ilbm, const std::string& ppm) {
     RunOptions options;
     options.stdoutFile = ppm;

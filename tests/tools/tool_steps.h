@@ -1,6 +1,7 @@
 // Steps the tool tests take again and again: converting, and reading what `info` says.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ namespace test {
 // Runs `ilbm convert IN OUT options...`; fails the test with ilbm's stderr when it fails.
 testing::AssertionResult Convert(const std::string& in, const std::string& out,
                                  const std::vector<std::string>& options = {});
+
+// The members of a CAT file, each with its header and pad byte.
+std::vector<std::vector<uint8_t>> CatMembers(const std::vector<uint8_t>& file);
 
 // ilbmtoppm's PPM of an ILBM file into ppm; false when it refuses.
 bool PeerToPpm(const std::string& ilbm, const std::string& ppm);
