@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "tools/file_paths.h"
-#include "tools/ilbm_input.h"
-#include "tools/interruption.h"
-#include "tools/output_file.h"
-#include "tools/progress.h"
-#include "tools/tool_errors.h"
+#include "tools/common/tool_errors.h"
+#include "tools/convert/progress.h"
+#include "tools/module_host/ilbm_input.h"
+#include "tools/safe_files/file_paths.h"
+#include "tools/safe_files/interruption.h"
+#include "tools/safe_files/output_file.h"
 
 namespace tool {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "tools/command_line.h"
-#include "tools/file_kind.h"
+#include "tools/cli/command_line.h"
+#include "tools/images/file_kind.h"
 
 namespace tool {
 

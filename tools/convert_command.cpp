@@ -8,20 +8,20 @@
 #include <optional>
 
 #include "tools/batch_convert.h"
-#include "tools/command_line.h"
+#include "tools/cli/command_line.h"
 #include "tools/commands.h"
-#include "tools/file_kind.h"
-#include "tools/filter_module.h"
-#include "tools/ilbm_input.h"
-#include "tools/ilbm_to_image.h"
-#include "tools/image_to_ilbm.h"
-#include "tools/interruption.h"
-#include "tools/page_files.h"
-#include "tools/page_spool.h"
-#include "tools/picture.h"
-#include "tools/save_plan.h"
-#include "tools/temp_file.h"
-#include "tools/tool_errors.h"
+#include "tools/common/tool_errors.h"
+#include "tools/convert/ilbm_to_image.h"
+#include "tools/convert/image_to_ilbm.h"
+#include "tools/convert/page_files.h"
+#include "tools/convert/page_spool.h"
+#include "tools/convert/picture.h"
+#include "tools/convert/save_plan.h"
+#include "tools/images/file_kind.h"
+#include "tools/module_host/filter_module.h"
+#include "tools/module_host/ilbm_input.h"
+#include "tools/safe_files/interruption.h"
+#include "tools/safe_files/temp_file.h"
 
 namespace tool {
 
@@ -75,8 +75,8 @@ FileKind OutputKind(const CommandLine& line, const std::string& out) {
     if (out == STANDARD_STREAM) throw UsageError("give --to KIND for standard output");
     const FileKind kind = KindByExtension(out);
     if (kind == FileKind::Unknown) {
-        throw UsageError("cannot tell the kind of " + out +
-                         " by its extension (.iff .ilbm .lbm .png .ppm .pgm .pam); give --to KIND");
+        throw UsageError("cannot tell the kind of " + out + " by its extension (" +
+                         KnownExtensions() + "); give --to KIND");
     }
     return kind;
 }

@@ -3,14 +3,14 @@
 #include <optional>
 
 #include "frame/protocol/result_codes.h"
-#include "tools/command_line.h"
+#include "tools/cli/command_line.h"
 #include "tools/commands.h"
-#include "tools/edit_check.h"
-#include "tools/filter_module.h"
-#include "tools/guarded_edit.h"
-#include "tools/result_text.h"
-#include "tools/system_error.h"
-#include "tools/tool_errors.h"
+#include "tools/common/result_text.h"
+#include "tools/common/system_error.h"
+#include "tools/common/tool_errors.h"
+#include "tools/module_host/edit_check.h"
+#include "tools/module_host/filter_module.h"
+#include "tools/safe_files/guarded_edit.h"
 
 namespace tool {
 

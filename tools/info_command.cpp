@@ -3,13 +3,13 @@
 #include <iostream>
 
 #include "frame/protocol/result_codes.h"
-#include "tools/chunk_listing.h"
-#include "tools/command_line.h"
+#include "tools/cli/command_line.h"
 #include "tools/commands.h"
-#include "tools/ilbm_input.h"
-#include "tools/page_facts.h"
-#include "tools/page_info.h"
-#include "tools/tool_errors.h"
+#include "tools/common/tool_errors.h"
+#include "tools/module_host/chunk_listing.h"
+#include "tools/module_host/ilbm_input.h"
+#include "tools/module_host/page_facts.h"
+#include "tools/module_host/page_info.h"
 
 namespace tool {
 

@@ -7,19 +7,19 @@
 #include <memory>
 
 #include "frame/protocol/result_codes.h"
-#include "tools/command_line.h"
+#include "tools/cli/command_line.h"
 #include "tools/commands.h"
-#include "tools/file_kind.h"
-#include "tools/file_lock.h"
-#include "tools/file_paths.h"
-#include "tools/filter_module.h"
-#include "tools/ilbm_input.h"
-#include "tools/image_to_ilbm.h"
-#include "tools/output_file.h"
-#include "tools/page_spool.h"
-#include "tools/picture.h"
-#include "tools/save_plan.h"
-#include "tools/tool_errors.h"
+#include "tools/common/tool_errors.h"
+#include "tools/convert/image_to_ilbm.h"
+#include "tools/convert/page_spool.h"
+#include "tools/convert/picture.h"
+#include "tools/convert/save_plan.h"
+#include "tools/images/file_kind.h"
+#include "tools/module_host/filter_module.h"
+#include "tools/module_host/ilbm_input.h"
+#include "tools/safe_files/file_lock.h"
+#include "tools/safe_files/file_paths.h"
+#include "tools/safe_files/output_file.h"
 
 namespace tool {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/command_line.h"
+#include "tools/cli/command_line.h"
+#include "tools/cli/help_text.h"
 #include "tools/commands.h"
-#include "tools/filter_module.h"
-#include "tools/help_text.h"
-#include "tools/interruption.h"
-#include "tools/tool_errors.h"
+#include "tools/common/tool_errors.h"
+#include "tools/module_host/filter_module.h"
+#include "tools/safe_files/interruption.h"
 
 namespace {
 

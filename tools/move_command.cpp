@@ -7,19 +7,19 @@
 #include <optional>
 
 #include "frame/protocol/result_codes.h"
-#include "tools/command_line.h"
+#include "tools/cli/command_line.h"
 #include "tools/commands.h"
-#include "tools/edit_check.h"
-#include "tools/filter_module.h"
-#include "tools/guarded_edit.h"
-#include "tools/ilbm_input.h"
-#include "tools/image_to_ilbm.h"
-#include "tools/page_info.h"
-#include "tools/page_spool.h"
-#include "tools/picture.h"
-#include "tools/save_plan.h"
-#include "tools/system_error.h"
-#include "tools/tool_errors.h"
+#include "tools/common/system_error.h"
+#include "tools/common/tool_errors.h"
+#include "tools/convert/image_to_ilbm.h"
+#include "tools/convert/page_spool.h"
+#include "tools/convert/picture.h"
+#include "tools/convert/save_plan.h"
+#include "tools/module_host/edit_check.h"
+#include "tools/module_host/filter_module.h"
+#include "tools/module_host/ilbm_input.h"
+#include "tools/module_host/page_info.h"
+#include "tools/safe_files/guarded_edit.h"
 
 namespace tool {
 

@@ -4,13 +4,13 @@
 #include <sstream>
 
 #include "frame/protocol/result_codes.h"
-#include "tools/command_line.h"
+#include "tools/cli/command_line.h"
 #include "tools/commands.h"
-#include "tools/ilbm_input.h"
-#include "tools/member_pages.h"
-#include "tools/page_info.h"
-#include "tools/result_text.h"
-#include "tools/tool_errors.h"
+#include "tools/common/result_text.h"
+#include "tools/common/tool_errors.h"
+#include "tools/module_host/ilbm_input.h"
+#include "tools/module_host/member_pages.h"
+#include "tools/module_host/page_info.h"
 
 namespace tool {
 

@@ -1,11 +1,11 @@
 // `ilbm split ALBUM DIR [--to KIND]`: every page of a file into its own file in DIR.
-#include "tools/command_line.h"
+#include "tools/cli/command_line.h"
 #include "tools/commands.h"
-#include "tools/file_kind.h"
-#include "tools/filter_module.h"
-#include "tools/ilbm_input.h"
-#include "tools/page_files.h"
-#include "tools/tool_errors.h"
+#include "tools/common/tool_errors.h"
+#include "tools/convert/page_files.h"
+#include "tools/images/file_kind.h"
+#include "tools/module_host/filter_module.h"
+#include "tools/module_host/ilbm_input.h"
 
 namespace tool {
 
