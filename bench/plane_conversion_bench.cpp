@@ -1,5 +1,5 @@
 // PlanesToPixels and PixelsToPlanes on one row of 4096 pixels at every depth
-// from 1 to 8 planes, 24 and 32, and HAM6/HAM8 expansion of such a row.
+// from 1 to 8 planes, 12, 16, 20, 24, 28 and 32, and HAM6/HAM8 expansion of such a row.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,7 +18,7 @@
 namespace bench {
 namespace {
 
-constexpr int PLANE_COUNTS[] = {1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 32};
+constexpr int PLANE_COUNTS[] = {1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 28, 32};
 
 // One row of a page of the given depth: its plane rows and its host row.
 struct PlaneRow : test::PageFixture {

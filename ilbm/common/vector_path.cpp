@@ -103,63 +103,32 @@ void StoreBig(Word word, uint8_t* bytes) {
     std::memcpy(bytes, &word, sizeof word);
 }
 
-uint32_t LoadBig32(const uint8_t* bytes) { return LoadBig<uint32_t>(bytes); }
-void StoreBig32(uint32_t word, uint8_t* bytes) { StoreBig(word, bytes); }
 uint64_t LoadBig64(const uint8_t* bytes) { return LoadBig<uint64_t>(bytes); }
 void StoreBig64(uint64_t word, uint8_t* bytes) { StoreBig(word, bytes); }
 
 // Depths from 9 to 31 that are not multiples of 8 go through the next
-// multiple of 8 (the planes above read 0): each block's pixels of BYTES
-// bytes, first byte highest, against the stream of planes bits per pixel.
-// A block's stream is 4 × planes whole 32-bit words. The pixels are read and
-// written as 4-byte words, so the buffer has a byte to spare after them.
-template <size_t BYTES>
-void PackPixelBits(const uint8_t* wide, int32_t planes, uint8_t* out) {
-    uint64_t held = 0;  // the low `bits` bits are still to be written
-    int bits = 0;
-    for (size_t x = 0; x < BLOCK_PIXELS; ++x) {
-        const uint64_t value = LoadBig32(wide + x * BYTES) >> (32 - 8 * BYTES);
-        held = held << planes | value;
-        bits += planes;
-        if (bits >= 32) {
-            bits -= 32;
-            StoreBig32(uint32_t(held >> bits), out);
-            out += 4;
-        }
-    }
-}
+// multiple of 8 (the planes above read 0): each block's pixels of `bytes`
+// bytes, first byte highest, against the stream of planes bits per pixel,
+// 8 pixels (`planes` stream bytes) at a time.
+uint64_t LowBits(int bits) { return (uint64_t(1) << bits) - 1; }
 
-template <size_t BYTES>
-void UnpackPixelBits(const uint8_t* in, int32_t planes, uint8_t* wide) {
-    const uint64_t mask = (uint64_t(1) << planes) - 1;
-    uint64_t held = 0;
-    int bits = 0;
-    for (size_t x = 0; x < BLOCK_PIXELS; ++x) {
-        if (bits < planes) {
-            held = held << 32 | LoadBig32(in);
-            in += 4;
-            bits += 32;
-        }
-        bits -= planes;
-        const uint32_t value = uint32_t((held >> bits) & mask);
-        StoreBig32(value << (32 - 8 * BYTES), wide + x * BYTES);
-    }
-}
+// Two values of `lane` bits in one word, the first higher, joined into 2 × bits bits
+// (bits ≤ lane), and split back.
+uint64_t JoinTwo(uint64_t values, int lane, int bits) { return (values >> lane) << bits | (values & LowBits(lane)); }
+uint64_t SplitTwo(uint64_t joined, int lane, int bits) { return (joined >> bits) << lane | (joined & LowBits(bits)); }
 
-// 9 to 15 planes, 8 pixels at a time: their 16 pixel bytes as two words of four 16-bit
-// values, each word's values joined pairwise (as packed_words does for bytes) into
-// 4 × planes bits, and the two words' bits as the group's `planes` stream bytes.
+// 9 to 15 planes: their 16 pixel bytes as two words of four 16-bit values, each
+// word's values joined pairwise (as packed_words does for bytes) into 4 × planes
+// bits, and the two words' bits as the group's `planes` stream bytes.
 constexpr uint64_t HALVES = 0x0000FFFF0000FFFFull;
 
 uint64_t JoinFour(uint64_t values, int planes) {
-    const uint64_t pairs = ((values >> 16) & HALVES) << planes | (values & HALVES);
-    return (pairs >> 32) << (2 * planes) | (pairs & 0xFFFFFFFFull);
+    return JoinTwo(((values >> 16) & HALVES) << planes | (values & HALVES), 32, 2 * planes);
 }
 
 uint64_t SplitFour(uint64_t joined, int planes) {
-    const uint64_t pairMask = (uint64_t(1) << (2 * planes)) - 1;
-    const uint64_t pairs = (joined >> (2 * planes)) << 32 | (joined & pairMask);
-    const uint64_t valueMask = ((uint64_t(1) << planes) - 1) * 0x0000000100000001ull;
+    const uint64_t pairs = SplitTwo(joined, 32, 2 * planes);
+    const uint64_t valueMask = LowBits(planes) * 0x0000000100000001ull;
     return ((pairs >> planes) & valueMask) << 16 | (pairs & valueMask);
 }
 
@@ -177,12 +146,95 @@ void PackPixelPairs(const uint8_t* wide, int32_t planes, uint8_t* out) {
 
 void UnpackPixelPairs(const uint8_t* in, int32_t planes, uint8_t* wide) {
     const int spare = planes - 8;
-    const uint64_t lowMask = (uint64_t(1) << (4 * planes)) - 1;
+    const uint64_t lowMask = LowBits(4 * planes);
     for (size_t x = 0; x < BLOCK_PIXELS; x += 8, wide += 16, in += planes) {
         const uint64_t high = LoadBig64(in) >> (64 - 8 * spare);
         const uint64_t low = LoadBig64(in + spare);
         StoreBig64(SplitFour(high << (64 - 4 * planes) | low >> (4 * planes), planes), wide);
         StoreBig64(SplitFour(low & lowMask, planes), wide + 8);
+    }
+}
+
+// 17 to 31 planes: the 8 pixels as four words of two values of BYTES bytes, each
+// joined into 2 × planes bits, the four laid end to end in a group of up to 4 words
+// (first bit highest).
+using GroupWords = uint64_t[4];
+
+// The 64 bits from bit `at` on (the word after the last is read as 0).
+uint64_t BitsAt(const GroupWords words, int at) {
+    const int shift = at % 64;
+    const uint64_t next = at / 64 + 1 < 4 ? words[at / 64 + 1] : 0;
+    return words[at / 64] << shift | (next >> 1 >> (63 - shift));
+}
+
+void PutBits(GroupWords words, int at, uint64_t value, int bits) {
+    const uint64_t top = value << (64 - bits);
+    const int shift = at % 64;
+    words[at / 64] |= top >> shift;
+    if (at / 64 + 1 < 4) words[at / 64 + 1] |= top << 1 << (63 - shift);
+}
+
+// The group's words, then its last 8 bytes: every store stays within its `planes` bytes.
+void StoreGroup(const GroupWords words, int32_t planes, uint8_t* out) {
+    for (int at = 0; at < planes - 8; at += 8) StoreBig64(words[at / 8], out + at);
+    StoreBig64(BitsAt(words, 8 * (planes - 8)), out + planes - 8);
+}
+
+void LoadGroup(const uint8_t* in, int32_t planes, GroupWords words) {
+    int at = 0;
+    for (; at < planes - 8; at += 8) words[at / 8] = LoadBig64(in + at);
+    words[at / 8] = LoadBig64(in + planes - 8) << (8 * (at - planes + 8));
+    for (int k = at / 8 + 1; k < 4; ++k) words[k] = 0;
+}
+
+// Two pixels' BYTES-byte values, in the low 16 × BYTES bits. The pixels of 3 bytes
+// are read and written as 8 bytes, so the buffer has 2 bytes to spare after them.
+template <size_t BYTES>
+uint64_t LoadPixelPair(const uint8_t* wide) { return LoadBig64(wide) >> (64 - 16 * BYTES); }
+
+template <size_t BYTES>
+void StorePixelPair(uint64_t values, uint8_t* wide) { StoreBig64(values << (64 - 16 * BYTES), wide); }
+
+// PLANES is a constant so that the group's shifts and word indices are too, and its
+// words stay in registers.
+template <size_t BYTES, int PLANES>
+void PackPixelWords(const uint8_t* wide, uint8_t* out) {
+    for (size_t x = 0; x < BLOCK_PIXELS; x += 8, wide += 8 * BYTES, out += PLANES) {
+        GroupWords words = {};
+        for (int pair = 0; pair < 4; ++pair) {
+            const uint64_t values = LoadPixelPair<BYTES>(wide + 2 * BYTES * size_t(pair));
+            PutBits(words, 2 * PLANES * pair, JoinTwo(values, 8 * BYTES, PLANES), 2 * PLANES);
+        }
+        StoreGroup(words, PLANES, out);
+    }
+}
+
+template <size_t BYTES, int PLANES>
+void UnpackPixelWords(const uint8_t* in, uint8_t* wide) {
+    for (size_t x = 0; x < BLOCK_PIXELS; x += 8, wide += 8 * BYTES, in += PLANES) {
+        GroupWords words;
+        LoadGroup(in, PLANES, words);
+        for (int pair = 0; pair < 4; ++pair) {
+            const uint64_t joined = BitsAt(words, 2 * PLANES * pair) >> (64 - 2 * PLANES);
+            StorePixelPair<BYTES>(SplitTwo(joined, 8 * BYTES, PLANES), wide + 2 * BYTES * size_t(pair));
+        }
+    }
+}
+
+// The depths of BYTES-byte pixels that are not multiples of 8, from 8 × BYTES - 7 up.
+template <size_t BYTES, int PLANES = 8 * BYTES - 7>
+void PackPixelWords(const uint8_t* wide, int32_t planes, uint8_t* out) {
+    if constexpr (PLANES < 8 * BYTES) {
+        if (planes == PLANES) PackPixelWords<BYTES, PLANES>(wide, out);
+        else PackPixelWords<BYTES, PLANES + 1>(wide, planes, out);
+    }
+}
+
+template <size_t BYTES, int PLANES = 8 * BYTES - 7>
+void UnpackPixelWords(const uint8_t* in, int32_t planes, uint8_t* wide) {
+    if constexpr (PLANES < 8 * BYTES) {
+        if (planes == PLANES) UnpackPixelWords<BYTES, PLANES>(in, wide);
+        else UnpackPixelWords<BYTES, PLANES + 1>(in, planes, wide);
     }
 }
 
@@ -193,14 +245,14 @@ constexpr size_t STEP_BLOCKS = 2;
 
 void PackBlock(const uint8_t* wide, size_t bytes, int32_t planes, uint8_t* out) {
     if (bytes == 2) PackPixelPairs(wide, planes, out);
-    else if (bytes == 3) PackPixelBits<3>(wide, planes, out);
-    else PackPixelBits<4>(wide, planes, out);
+    else if (bytes == 3) PackPixelWords<3>(wide, planes, out);
+    else PackPixelWords<4>(wide, planes, out);
 }
 
 void UnpackBlock(const uint8_t* in, size_t bytes, int32_t planes, uint8_t* wide) {
     if (bytes == 2) UnpackPixelPairs(in, planes, wide);
-    else if (bytes == 3) UnpackPixelBits<3>(in, planes, wide);
-    else UnpackPixelBits<4>(in, planes, wide);
+    else if (bytes == 3) UnpackPixelWords<3>(in, planes, wide);
+    else UnpackPixelWords<4>(in, planes, wide);
 }
 
 void PaddedPlanesToPixels(VectorPath path, const uint8_t* const* planeRows, int32_t planes, size_t column,
@@ -208,7 +260,7 @@ void PaddedPlanesToPixels(VectorPath path, const uint8_t* const* planeRows, int3
     const size_t bytes = size_t(planes) / 8 + 1;
     const uint8_t zero[STEP_BLOCKS * BLOCK_COLUMNS] = {};
     const uint8_t* rows[MAX_PADDED_PLANES];
-    uint8_t wide[STEP_BLOCKS * BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + 1];
+    uint8_t wide[STEP_BLOCKS * BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + 2] = {};  // the spare bytes read as 0
     for (size_t b = 0; b < blocks; b += STEP_BLOCKS) {
         const size_t step = std::min(STEP_BLOCKS, blocks - b);
         for (size_t k = 0; k < 8 * bytes; ++k) {
@@ -226,7 +278,7 @@ void PaddedPixelsToPlanes(VectorPath path, const uint8_t* pixels, int32_t planes
     const size_t bytes = size_t(planes) / 8 + 1;
     uint8_t unused[8][STEP_BLOCKS * BLOCK_COLUMNS];
     uint8_t* rows[MAX_PADDED_PLANES];
-    uint8_t wide[STEP_BLOCKS * BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + 1];
+    uint8_t wide[STEP_BLOCKS * BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + 2];
     for (size_t b = 0; b < blocks; b += STEP_BLOCKS) {
         const size_t step = std::min(STEP_BLOCKS, blocks - b);
         for (size_t k = 0; k < 8 * bytes; ++k) {
