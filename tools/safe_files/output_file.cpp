@@ -88,8 +88,26 @@ BatchCommit* activeBatch = nullptr;
 
 }  // namespace
 
+namespace {
+
+// A rename would put a plain file in place of a device, FIFO or socket (as root, even
+// /dev/null); such a name is written through standard output instead.
+void RefuseSpecialFile(const std::string& finalPath) {
+    struct stat status {};
+    if (lstat(finalPath.c_str(), &status) != 0) return;
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) || S_ISFIFO(status.st_mode) ||
+        S_ISSOCK(status.st_mode)) {
+        throw Failure(finalPath +
+                      ": is a device, FIFO or socket, not a file to replace; write to standard "
+                      "output (-) and redirect it there");
+    }
+}
+
+}  // namespace
+
 OutputFile::OutputFile(const std::string& finalPath, Mode mode, Existing existing)
     : finalPath_(finalPath), existing_(existing) {
+    RefuseSpecialFile(finalPath);
     RemoveLeftoversBeside(finalPath);
     // A temporary name is held as soon as it is made; one taken meanwhile for a
     // leftover is made again.

@@ -1,6 +1,8 @@
 // Unix conventions: --version, - for standard input and output (the same bytes as
 // files), --from/--to and sniffing, --no-clobber, several files for info and pages,
 // pages --json, and JSON that stays valid UTF-8 whatever the file name's bytes.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -126,6 +128,35 @@ TEST(IlbmUnix, NoClobberRefusesAnExistingOutputAndLeavesIt) {
         EXPECT_EQ(FolderEntries(dir.path()).size(), entries) << "no temporary file is left";
         std::remove(out.c_str());
         EXPECT_TRUE(Convert(in, out, {"--no-clobber"}));
+    }
+}
+
+// A rename into place would put a plain file where a FIFO or a device was (as root,
+// even /dev/null): each kind of output refuses such a name and leaves it as it is.
+TEST(IlbmUnix, AFifoOrDeviceAsOutputIsRefusedAndKept) {
+    TempDir dir;
+    std::mt19937 random(47);
+    WriteIndexedPng(dir.File("indexed.png"), RandomIndexed(8, 3, 2, random));
+    ASSERT_TRUE(Convert(dir.File("indexed.png"), dir.File("page.iff")));
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> specials{fifo};
+    const std::string device = dir.File("null");
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) specials.push_back(device);
+    for (const std::string& special : specials) {
+        for (const Args& args : {Args{"convert", dir.File("page.iff"), special, "--to", "ppm"},
+                                 Args{"convert", dir.File("indexed.png"), special, "--to", "ilbm"},
+                                 Args{"convert", dir.File("page.iff"), special, "--to", "png"}}) {
+            SCOPED_TRACE(special + " --to " + args.back());
+            const ProgramRun run = RunIlbm(args);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_NE(run.err.find("is a device, FIFO or socket, not a file to replace"),
+                      std::string::npos)
+                << run.err;
+            struct stat status {};
+            ASSERT_EQ(lstat(special.c_str(), &status), 0);
+            EXPECT_FALSE(S_ISREG(status.st_mode)) << "replaced by a plain file";
+        }
     }
 }
 
