@@ -91,7 +91,7 @@ BatchCommit* activeBatch = nullptr;
 namespace {
 
 // A rename would put a plain file in place of a device, FIFO or socket (as root, even
-// /dev/null); such a name is written through standard output instead.
+// /dev/null); such a name is refused, and standard output redirected there serves.
 void RefuseSpecialFile(const std::string& finalPath) {
     struct stat status {};
     if (lstat(finalPath.c_str(), &status) != 0) return;
