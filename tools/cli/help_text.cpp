@@ -1,5 +1,8 @@
 #include "tools/cli/help_text.h"
 
+#include <string_view>
+
+#include "ilbm/structure/ilbm_records.h"
 #include "tools/module_host/filter_module.h"
 
 namespace tool {
@@ -229,7 +232,7 @@ constexpr const char* CONVERT_HELP =
     "  map, or takes 24 planes (8 grey planes for deep grey pages). Pixels are\n"
     "  square (xAspect = yAspect = 1) unless a PNG's pHYs gives another shape,\n"
     "  which goes into the page's aspect bytes (xAspect : yAspect = pixels per\n"
-    "  unit Y : X). Images wider or higher than 64000 pixels, the most a page is\n"
+    "  unit Y : X). Images wider or higher than @LARGEST_SIDE@ pixels, the most a page is\n"
     "  read with, are refused before anything is written.\n"
     "\n"
     "A new OUT is written under a temporary name in its folder and renamed when\n"
@@ -280,6 +283,14 @@ std::string MainHelp() {
            EXIT_STATUS_TEXT;
 }
 
+// The read limit is the structure reader's, so the help cannot drift from it.
+static std::string WithReadLimit(std::string text) {
+    constexpr std::string_view PLACE = "@LARGEST_SIDE@";
+    const size_t at = text.find(PLACE);
+    if (at != std::string::npos) text.replace(at, PLACE.size(), std::to_string(MAX_PAGE_DIMENSION));
+    return text;
+}
+
 std::string CommandHelp(const std::string& command) {
     const char* text = command == "info"      ? INFO_HELP
                        : command == "pages"   ? PAGES_HELP
@@ -294,7 +305,7 @@ std::string CommandHelp(const std::string& command) {
     const bool reads = command != "delete" && command != "salvage";
     const bool writesPages = command == "convert" || command == "join" || command == "split" ||
                              command == "move";
-    return std::string(text) + (writesPages ? std::string(WRITER_TEXT) + "\n" : "") +
+    return WithReadLimit(text) + (writesPages ? std::string(WRITER_TEXT) + "\n" : "") +
            (reads ? std::string(REFUSAL_TEXT) + "\n" : "\n") + EXIT_STATUS_TEXT;
 }
 
