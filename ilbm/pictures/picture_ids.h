@@ -12,10 +12,6 @@ inline constexpr uint32_t ID_SHAM = ChunkId("SHAM");
 inline constexpr uint32_t ID_CTBL = ChunkId("CTBL");
 inline constexpr uint32_t ID_PCHG = ChunkId("PCHG");
 
-// BMHD compression values beyond stored (0) and ByteRun1 (1).
-inline constexpr uint8_t COMPRESSION_VERTICAL = 2;     // VDAT chunks in the BODY
-inline constexpr uint8_t COMPRESSION_RUN_COUNTED = 4;  // RGBN and RGB8 pixels
-
 // FORM DEEP's chunks: global fields, the pixel's elements, the page's size and
 // place, the pixels.
 inline constexpr uint32_t ID_DGBL = ChunkId("DGBL");

@@ -51,6 +51,9 @@ inline constexpr uint8_t MASKING_HAS_MASK = 1;
 inline constexpr uint8_t MASKING_TRANSPARENT_COLOR = 2;  // transparentColor is see-through
 inline constexpr uint8_t COMPRESSION_STORED = 0;
 inline constexpr uint8_t COMPRESSION_BYTERUN1 = 1;
+// Beyond these two, read by the picture side only.
+inline constexpr uint8_t COMPRESSION_VERTICAL = 2;     // VDAT chunks in the BODY (Atari ST)
+inline constexpr uint8_t COMPRESSION_RUN_COUNTED = 4;  // RGBN and RGB8 pixels
 
 // The BMHD's fields by the ILBM standard's names.
 struct BitmapHeader {

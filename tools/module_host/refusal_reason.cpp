@@ -204,7 +204,7 @@ Reason BadBitmapHeader(const PageFacts& facts) {
                    Number(MAX_PALETTE_PLANES);
         case Refusal::unknownCompression:
             return "the BMHD's compression value " + Number(bmhd.compression) +
-                   (bmhd.compression == 2 ? " (Atari ST vertical RLE)" : "") +
+                   (bmhd.compression == COMPRESSION_VERTICAL ? " (Atari ST vertical RLE)" : "") +
                    " is unknown: only 0 (stored) and 1 (ByteRun1) are read";
         default:
             return std::nullopt;
