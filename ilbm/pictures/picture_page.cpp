@@ -134,5 +134,5 @@ int32_t ReadPicturePage(int32_t handle, FormatInfo* info, int64_t start, uint32_
     if (result != RESULT_OK) return result;
     ChooseDelivery(state);
     FillPictureFields(state, info);
-    return RESULT_OK;
+    return state.layout == LAYOUT_VERTICAL ? CheckVerticalPageSize(*info) : RESULT_OK;
 }

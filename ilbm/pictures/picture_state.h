@@ -97,6 +97,8 @@ int32_t EndPictureRows(FormatInfo* info);
 int32_t ReadChunkyRow(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint8_t* encodedRow);
 // The decoded planes of a vertical page are held whole: at most this many bytes.
 inline constexpr int64_t MAX_VERTICAL_PAGE_BYTES = int64_t(64) << 20;
+// A page decoded whole is refused (-11) above MAX_VERTICAL_PAGE_BYTES, when described as when loaded.
+int32_t CheckVerticalPageSize(const FormatInfo& info);
 int32_t DecodeVerticalPlanes(int32_t handle, const FormatInfo& info, PictureReadState& state);
 void CopyPlaneRows(const FormatInfo& info, const PictureReadState& state, int32_t y,
                    uint8_t* encodedRow);

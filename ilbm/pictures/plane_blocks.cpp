@@ -109,10 +109,16 @@ int32_t DecodeVdatChunk(int32_t handle, int64_t& position, int64_t bodyEnd, Colu
 
 }  // namespace
 
-int32_t DecodeVerticalPlanes(int32_t handle, const FormatInfo& info, PictureReadState& state) {
+int32_t CheckVerticalPageSize(const FormatInfo& info) {
     const PlaneBlocks blocks = BlocksOf(info);
     // A few bytes of runs can stand for a whole plane: the page held must stay small.
-    if (blocks.planes * blocks.blockBytes > MAX_VERTICAL_PAGE_BYTES) return RESULT_TOO_LARGE;
+    return blocks.planes * blocks.blockBytes > MAX_VERTICAL_PAGE_BYTES ? RESULT_TOO_LARGE
+                                                                       : RESULT_OK;
+}
+
+int32_t DecodeVerticalPlanes(int32_t handle, const FormatInfo& info, PictureReadState& state) {
+    const PlaneBlocks blocks = BlocksOf(info);
+    if (CheckVerticalPageSize(info) != RESULT_OK) return RESULT_TOO_LARGE;
     ByteArray planes = NewArray<uint8_t>(blocks.planes * blocks.blockBytes);
     if (!planes) return RESULT_NO_MEMORY;
     // The VDAT chunks lie within the BODY and within the file, whatever their sizes say.

@@ -130,7 +130,7 @@ std::vector<PictureCase> Cases() {
         {"VdatPageTooLargeToHold",
          Page("ILBM", {BmhdChunk(Shape(64000, 64000, 1, 2)), CmapChunk(GREYS),
                        Chunk("BODY", Vdat(Bytes{2}, {0xAAAA}))}),
-         RESULT_OK, RESULT_TOO_LARGE, 1, {}},
+         RESULT_TOO_LARGE, RESULT_TOO_LARGE, 1, {}},
         {"VdatCommandCountBeyondTheChunk",
          Page("ILBM", {BmhdChunk(Shape(16, 2, 1, 2)), CmapChunk(GREYS),
                        Chunk("BODY", Chunk("VDAT", Bytes{0x00, 0x40, 2, 0}))}),
