@@ -27,6 +27,7 @@
 #include "tools/module_host/page_info.h"
 #include "tools/safe_files/edit_journal.h"
 #include "tools/safe_files/file_lock.h"
+#include "tools/safe_files/file_paths.h"
 #include "tools/safe_files/leftovers.h"
 #include "tools/safe_files/output_file.h"
 
@@ -544,13 +545,6 @@ void WriteAlbum(const MappedFile& file, const std::vector<KeptPage>& kept, std::
     if (!written) throw Failure(SystemFailure(out + ": cannot write the file"));
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 }  // namespace
 
 void Salvage(const std::string& damaged, const std::string& out) {
@@ -571,7 +565,8 @@ void Salvage(const std::string& damaged, const std::string& out) {
     OutputFile album(out, OutputFile::Mode::WithStream);
     Scan scan;
     {
-        OutputFile probe(out + ".probe", OutputFile::Mode::InPrivateFolder);
+        // A name of its own beside OUT, so that OUT's name may be as long as any.
+        OutputFile probe(SplitPath(out).folder + "salvage.probe", OutputFile::Mode::InPrivateFolder);
         scan = FindIntactPages(module, file, probe.TempPath());
     }
     Report(file, scan);

@@ -223,6 +223,15 @@ TEST_F(Salvage, PagesOfOtherPictureTypesAndOfAListAreKeptAsTheyLoaded) {
     }
 }
 
+// OUT's name may be as long as a name may be: the probe beside it has a name of its own.
+TEST_F(Salvage, AnOutputNameOfTheLongestLengthIsWritten) {
+    const std::string in = dir_.Write("damaged.iff", old_);
+    const std::string out = dir_.File(std::string(255 - 4, 'n') + ".iff");
+    const ProgramRun run = RunIlbm({"salvage", in, out});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadWholeFile(out), old_);
+}
+
 TEST_F(Salvage, AFileWithoutAnyIntactPageWritesNothingAndSaysSo) {
     Bytes damaged = old_;
     for (size_t at = 0; at + 4 <= damaged.size(); ++at) {
