@@ -1,5 +1,5 @@
 // PlanesToPixels and PixelsToPlanes on one row of 4096 pixels at every depth
-// from 1 to 8 planes, 12, 16, 20, 24, 28 and 32, and HAM6/HAM8 expansion of such a row.
+// from 1 to 32 planes, and HAM6/HAM8 expansion of such a row.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -18,7 +18,8 @@
 namespace bench {
 namespace {
 
-constexpr int PLANE_COUNTS[] = {1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 28, 32};
+constexpr int PLANE_COUNTS[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
+                                17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 
 // One row of a page of the given depth: its plane rows and its host row.
 struct PlaneRow : test::PageFixture {

@@ -22,6 +22,7 @@
 
 #define ILBM_KERNEL_SHUFFLES 1
 #include "ilbm/common/plane_kernels.h"
+#include "ilbm/common/wide_pixels_avx2.h"
 
 namespace {
 
@@ -175,6 +176,14 @@ void PackValueGroups(const uint8_t* values, size_t groups, int32_t bits, uint8_t
 
 void UnpackValueGroups(const uint8_t* stream, size_t groups, int32_t bits, uint8_t* values) {
     plane_kernels::UnpackValues<32>(stream, groups, bits, values);
+}
+
+void PackWidePixels(const uint8_t* wide, size_t pixels, int32_t planes, uint8_t* stream) {
+    wide_pixels::PackWidePixels(wide, pixels, planes, stream);
+}
+
+void UnpackWidePixels(const uint8_t* stream, size_t pixels, int32_t planes, uint8_t* wide) {
+    wide_pixels::UnpackWidePixels(stream, pixels, planes, wide);
 }
 
 }  // namespace avx2_kernels

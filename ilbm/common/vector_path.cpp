@@ -22,6 +22,11 @@ DECLARE_KERNELS(plain_kernels)
 #if defined(ILBM_X86_KERNELS)
 DECLARE_KERNELS(sse2_kernels)
 DECLARE_KERNELS(avx2_kernels)
+// Wide pixels (of the next multiple of 8 planes) against the stream of an odd depth.
+namespace avx2_kernels {
+void PackWidePixels(const uint8_t* wide, size_t pixels, int32_t planes, uint8_t* stream);
+void UnpackWidePixels(const uint8_t* stream, size_t pixels, int32_t planes, uint8_t* wide);
+}  // namespace avx2_kernels
 #endif
 
 // On 32-bit x86 a host may call with the stack aligned to 4 bytes only; the
@@ -240,8 +245,12 @@ void UnpackPixelWords(const uint8_t* in, int32_t planes, uint8_t* wide) {
 
 bool PaddedDepth(int32_t planes) { return planes > 8 && planes < MAX_PADDED_PLANES && planes % 8 != 0; }
 
-// Two blocks a step, so that the widest vectors convert both at once.
-constexpr size_t STEP_BLOCKS = 2;
+// Eight blocks a step: the widest vectors convert two at once, and the wide
+// pixels stay in the first level of cache.
+constexpr size_t STEP_BLOCKS = 8;
+// Wide pixels are read and written in words and vectors that run up to 8 bytes
+// past the last; the spare bytes read as 0.
+constexpr size_t WIDE_SPARE = 8;
 
 void PackBlock(const uint8_t* wide, size_t bytes, int32_t planes, uint8_t* out) {
     if (bytes == 2) PackPixelPairs(wide, planes, out);
@@ -255,21 +264,42 @@ void UnpackBlock(const uint8_t* in, size_t bytes, int32_t planes, uint8_t* wide)
     else UnpackPixelWords<4>(in, planes, wide);
 }
 
+// `blocks` blocks of wide pixels, one after the other, against their stream.
+void PackBlocks(VectorPath path, const uint8_t* wide, size_t blocks, int32_t planes, uint8_t* out) {
+#if defined(ILBM_X86_KERNELS)
+    if (path == VectorPath::Avx2) return avx2_kernels::PackWidePixels(wide, BLOCK_PIXELS * blocks, planes, out);
+#endif
+    (void)path;
+    const size_t bytes = size_t(planes) / 8 + 1;
+    for (size_t i = 0; i < blocks; ++i) {
+        PackBlock(wide + BLOCK_PIXELS * bytes * i, bytes, planes, out + BLOCK_COLUMNS * size_t(planes) * i);
+    }
+}
+
+void UnpackBlocks(VectorPath path, const uint8_t* in, size_t blocks, int32_t planes, uint8_t* wide) {
+#if defined(ILBM_X86_KERNELS)
+    if (path == VectorPath::Avx2) return avx2_kernels::UnpackWidePixels(in, BLOCK_PIXELS * blocks, planes, wide);
+#endif
+    (void)path;
+    const size_t bytes = size_t(planes) / 8 + 1;
+    for (size_t i = 0; i < blocks; ++i) {
+        UnpackBlock(in + BLOCK_COLUMNS * size_t(planes) * i, bytes, planes, wide + BLOCK_PIXELS * bytes * i);
+    }
+}
+
 void PaddedPlanesToPixels(VectorPath path, const uint8_t* const* planeRows, int32_t planes, size_t column,
                           size_t blocks, uint8_t* pixels) {
     const size_t bytes = size_t(planes) / 8 + 1;
     const uint8_t zero[STEP_BLOCKS * BLOCK_COLUMNS] = {};
     const uint8_t* rows[MAX_PADDED_PLANES];
-    uint8_t wide[STEP_BLOCKS * BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + 2] = {};  // the spare bytes read as 0
+    uint8_t wide[STEP_BLOCKS * BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + WIDE_SPARE] = {};
     for (size_t b = 0; b < blocks; b += STEP_BLOCKS) {
         const size_t step = std::min(STEP_BLOCKS, blocks - b);
         for (size_t k = 0; k < 8 * bytes; ++k) {
             rows[k] = int32_t(k) < planes ? planeRows[k] + column + BLOCK_COLUMNS * b : zero;
         }
         ConvertBlocks(path, rows, int32_t(8 * bytes), 0, step, wide);
-        for (size_t i = 0; i < step; ++i) {
-            PackBlock(wide + BLOCK_PIXELS * bytes * i, bytes, planes, pixels + BLOCK_COLUMNS * size_t(planes) * (b + i));
-        }
+        PackBlocks(path, wide, step, planes, pixels + BLOCK_COLUMNS * size_t(planes) * b);
     }
 }
 
@@ -278,15 +308,13 @@ void PaddedPixelsToPlanes(VectorPath path, const uint8_t* pixels, int32_t planes
     const size_t bytes = size_t(planes) / 8 + 1;
     uint8_t unused[8][STEP_BLOCKS * BLOCK_COLUMNS];
     uint8_t* rows[MAX_PADDED_PLANES];
-    uint8_t wide[STEP_BLOCKS * BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + 2];
+    uint8_t wide[STEP_BLOCKS * BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + WIDE_SPARE];
     for (size_t b = 0; b < blocks; b += STEP_BLOCKS) {
         const size_t step = std::min(STEP_BLOCKS, blocks - b);
         for (size_t k = 0; k < 8 * bytes; ++k) {
             rows[k] = int32_t(k) < planes ? planeRows[k] + column + BLOCK_COLUMNS * b : unused[k - size_t(planes)];
         }
-        for (size_t i = 0; i < step; ++i) {
-            UnpackBlock(pixels + BLOCK_COLUMNS * size_t(planes) * (b + i), bytes, planes, wide + BLOCK_PIXELS * bytes * i);
-        }
+        UnpackBlocks(path, pixels + BLOCK_COLUMNS * size_t(planes) * b, step, planes, wide);
         ConvertPixels(path, wide, int32_t(8 * bytes), 0, step, rows);
     }
 }
