@@ -116,16 +116,20 @@ void ThreeBytePixelsToPlanes(const uint8_t* pixels, size_t pairs, uint8_t* const
     }
 }
 
+// groups[j] of pair i: the values of byte j of every pixel, planes 16 - 8j to 23 - 8j.
+void ThreeGroupValues(const uint8_t* const planes[24], size_t i, Pair groups[3]) {
+    for (size_t j = 0; j < 3; ++j) {
+        for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+            bit_matrix::LoadRow(groups[j], r, planes[8 * (2 - j) + r] + 2 * LANE * i);
+        }
+        bit_matrix::PlanesToValues(groups[j]);
+    }
+}
+
 void PlanesToThreeBytePixels(const uint8_t* const planes[24], size_t pairs, uint8_t* pixels) {
     for (size_t i = 0; i < pairs; ++i, pixels += 2 * PIXEL3_BLOCK) {
-        // groups[j]: the values of byte j of every pixel, planes 16 - 8j to 23 - 8j.
         Pair groups[3];
-        for (size_t j = 0; j < 3; ++j) {
-            for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
-                bit_matrix::LoadRow(groups[j], r, planes[8 * (2 - j) + r] + 2 * LANE * i);
-            }
-            bit_matrix::PlanesToValues(groups[j]);
-        }
+        ThreeGroupValues(planes, i, groups);
         for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
             const Bytes32& a = groups[0].row[r];
             const Bytes32& b = groups[1].row[r];
@@ -134,6 +138,56 @@ void PlanesToThreeBytePixels(const uint8_t* const planes[24], size_t pairs, uint
             StoreLanePair(JoinChunk<0>(a, b, c), at, at + PIXEL3_BLOCK);
             StoreLanePair(JoinChunk<1>(a, b, c), at + LANE, at + LANE + PIXEL3_BLOCK);
             StoreLanePair(JoinChunk<2>(a, b, c), at + 2 * LANE, at + 2 * LANE + PIXEL3_BLOCK);
+        }
+    }
+}
+
+// ---- 17 to 23 planes: the 24-plane values as 4-byte little-endian words ----------
+
+using Words4 = bit_matrix::Vectors<32>::Words;
+typedef uint16_t Halves16 __attribute__((vector_size(32)));
+constexpr size_t WORD_BLOCK = 4 * bit_matrix::BLOCK_PIXELS;  // bytes of one block's words
+
+// The bytes, or 16-bit lanes, of the low (HIGH false) or high halves of each
+// lane of a and b, interleaved.
+template <bool HIGH>
+Bytes32 ZipBytes(const Bytes32& a, const Bytes32& b) {
+    if constexpr (HIGH) {
+        return __builtin_shufflevector(a, b, 8, 40, 9, 41, 10, 42, 11, 43, 12, 44, 13, 45, 14, 46, 15, 47, 24,
+                                       56, 25, 57, 26, 58, 27, 59, 28, 60, 29, 61, 30, 62, 31, 63);
+    }
+    return __builtin_shufflevector(a, b, 0, 32, 1, 33, 2, 34, 3, 35, 4, 36, 5, 37, 6, 38, 7, 39, 16, 48, 17, 49,
+                                   18, 50, 19, 51, 20, 52, 21, 53, 22, 54, 23, 55);
+}
+template <bool HIGH>
+Words4 ZipHalves(const Bytes32& a, const Bytes32& b) {
+    const Halves16 x = Halves16(a);
+    const Halves16 y = Halves16(b);
+    if constexpr (HIGH) return Words4(__builtin_shufflevector(x, y, 4, 20, 5, 21, 6, 22, 7, 23, 12, 28, 13, 29, 14, 30, 15, 31));
+    return Words4(__builtin_shufflevector(x, y, 0, 16, 1, 17, 2, 18, 3, 19, 8, 24, 9, 25, 10, 26, 11, 27));
+}
+
+// Row r of a pair (16 pixels of each block per lane) as words, block by block.
+void StoreWordRow(const Bytes32& high, const Bytes32& middle, const Bytes32& low, uint8_t* first) {
+    const Bytes32 zero = {};
+    const Bytes32 lowHalves[2] = {ZipBytes<false>(low, middle), ZipBytes<true>(low, middle)};
+    const Bytes32 highHalves[2] = {ZipBytes<false>(high, zero), ZipBytes<true>(high, zero)};
+    for (size_t h = 0; h < 2; ++h) {
+        const Words4 quads[2] = {ZipHalves<false>(lowHalves[h], highHalves[h]),
+                                 ZipHalves<true>(lowHalves[h], highHalves[h])};
+        const Words4 ofFirst = __builtin_shufflevector(quads[0], quads[1], 0, 1, 4, 5);
+        const Words4 ofSecond = __builtin_shufflevector(quads[0], quads[1], 2, 3, 6, 7);
+        std::memcpy(first + 32 * h, &ofFirst, sizeof ofFirst);
+        std::memcpy(first + WORD_BLOCK + 32 * h, &ofSecond, sizeof ofSecond);
+    }
+}
+
+void PlanesToWordPixels(const uint8_t* const planes[24], size_t pairs, uint8_t* words) {
+    for (size_t i = 0; i < pairs; ++i, words += 2 * WORD_BLOCK) {
+        Pair groups[3];
+        ThreeGroupValues(planes, i, groups);
+        for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+            StoreWordRow(groups[0].row[r], groups[1].row[r], groups[2].row[r], words + 4 * LANE * r);
         }
     }
 }
@@ -176,6 +230,26 @@ void PackValueGroups(const uint8_t* values, size_t groups, int32_t bits, uint8_t
 
 void UnpackValueGroups(const uint8_t* stream, size_t groups, int32_t bits, uint8_t* values) {
     plane_kernels::UnpackValues<32>(stream, groups, bits, values);
+}
+
+// An odd last block goes through a pair of its own, the second block 0.
+void PlaneBlocksToWords(const uint8_t* const* planeRows, size_t column, size_t blocks, uint8_t* words) {
+    const uint8_t* rows[24];
+    for (size_t k = 0; k < 24; ++k) rows[k] = planeRows[k] + column;
+    PlanesToWordPixels(rows, blocks / 2, words);
+    if (blocks % 2 == 0) return;
+    uint8_t lastRows[24][2 * LANE] = {};
+    for (size_t k = 0; k < 24; ++k) {
+        std::memcpy(lastRows[k], rows[k] + LANE * (blocks - 1), LANE);
+        rows[k] = lastRows[k];
+    }
+    uint8_t last[2 * WORD_BLOCK];
+    PlanesToWordPixels(rows, 1, last);
+    std::memcpy(words + WORD_BLOCK * (blocks - 1), last, WORD_BLOCK);
+}
+
+void PackLittleWords(const uint8_t* words, size_t pixels, int32_t planes, uint8_t* stream) {
+    wide_pixels::PackLittleWords(words, pixels, planes, stream);
 }
 
 void PackWidePixels(const uint8_t* wide, size_t pixels, int32_t planes, uint8_t* stream) {

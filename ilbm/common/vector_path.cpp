@@ -26,6 +26,9 @@ DECLARE_KERNELS(avx2_kernels)
 namespace avx2_kernels {
 void PackWidePixels(const uint8_t* wide, size_t pixels, int32_t planes, uint8_t* stream);
 void UnpackWidePixels(const uint8_t* stream, size_t pixels, int32_t planes, uint8_t* wide);
+// 24 plane rows to 4-byte little-endian words, and those of 17 to 31 planes to their stream.
+void PlaneBlocksToWords(const uint8_t* const* planeRows, size_t column, size_t blocks, uint8_t* words);
+void PackLittleWords(const uint8_t* words, size_t pixels, int32_t planes, uint8_t* stream);
 }  // namespace avx2_kernels
 #endif
 
@@ -287,19 +290,36 @@ void UnpackBlocks(VectorPath path, const uint8_t* in, size_t blocks, int32_t pla
     }
 }
 
+// One step's plane rows (of the next multiple of 8) to wide pixels, then to
+// the stream. The bytes after the wide pixels read as 0.
+void PackStep(VectorPath path, const uint8_t* const* rows, int32_t planes, size_t step, uint8_t* wide,
+              uint8_t* out) {
+    const size_t bytes = size_t(planes) / 8 + 1;
+#if defined(ILBM_X86_KERNELS)
+    // Words of 4 bytes join and pack with fewer shuffles than pixels of 3.
+    if (path == VectorPath::Avx2 && bytes == 3) {
+        avx2_kernels::PlaneBlocksToWords(rows, 0, step, wide);
+        std::memset(wide + 4 * BLOCK_PIXELS * step, 0, WIDE_SPARE);
+        return avx2_kernels::PackLittleWords(wide, BLOCK_PIXELS * step, planes, out);
+    }
+#endif
+    ConvertBlocks(path, rows, int32_t(8 * bytes), 0, step, wide);
+    std::memset(wide + bytes * BLOCK_PIXELS * step, 0, WIDE_SPARE);
+    PackBlocks(path, wide, step, planes, out);
+}
+
 void PaddedPlanesToPixels(VectorPath path, const uint8_t* const* planeRows, int32_t planes, size_t column,
                           size_t blocks, uint8_t* pixels) {
     const size_t bytes = size_t(planes) / 8 + 1;
     const uint8_t zero[STEP_BLOCKS * BLOCK_COLUMNS] = {};
     const uint8_t* rows[MAX_PADDED_PLANES];
-    uint8_t wide[STEP_BLOCKS * BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + WIDE_SPARE] = {};
+    uint8_t wide[STEP_BLOCKS * BLOCK_PIXELS * MAX_PADDED_PLANES / 8 + WIDE_SPARE];
     for (size_t b = 0; b < blocks; b += STEP_BLOCKS) {
-        const size_t step = std::min(STEP_BLOCKS, blocks - b);
         for (size_t k = 0; k < 8 * bytes; ++k) {
             rows[k] = int32_t(k) < planes ? planeRows[k] + column + BLOCK_COLUMNS * b : zero;
         }
-        ConvertBlocks(path, rows, int32_t(8 * bytes), 0, step, wide);
-        PackBlocks(path, wide, step, planes, pixels + BLOCK_COLUMNS * size_t(planes) * b);
+        const size_t step = std::min(STEP_BLOCKS, blocks - b);
+        PackStep(path, rows, planes, step, wide, pixels + BLOCK_COLUMNS * size_t(planes) * b);
     }
 }
 

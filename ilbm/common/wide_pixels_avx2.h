@@ -201,9 +201,11 @@ constexpr LaneShuffle HalfStreamShuffle(int planes, bool own) {
 template <int PLANES, bool OWN>
 constexpr LaneShuffle HALF_STREAM = HalfStreamShuffle(PLANES, OWN);
 
-// Eight pixel values, one per 32-bit lane.
-template <size_t BYTES>
+// Eight pixel values, one per 32-bit lane, from wide pixels of BYTES bytes
+// (first byte highest) or, LITTLE, from 4-byte little-endian values.
+template <size_t BYTES, bool LITTLE = false>
 inline Words4 LoadWidePixels(const uint8_t* wide) {
+    if constexpr (LITTLE) return Words4(LoadVector(wide));
     if constexpr (BYTES == 4) return Words4(Shuffle(LoadVector(wide), REVERSED<4>));
     Bytes16 low, high;
     std::memcpy(&low, wide, sizeof low);
@@ -223,25 +225,24 @@ inline void StoreWidePixels(const Words4& values, uint8_t* wide) {
     std::memcpy(wide + 12, &high, 16);
 }
 
-// A group's stream bytes (the first PLANES of the vector) from its wide pixels.
-template <size_t BYTES, int PLANES>
-inline Bytes32 GroupStream(const uint8_t* wide) {
-    const Words4 w = LoadWidePixels<BYTES>(wide);
+// A group's stream bytes (the first PLANES of the vector) from its values.
+template <int PLANES>
+inline Bytes32 GroupStream(const Words4& values) {
     const Ints8 factor = Ints8(Words4{} + (uint64_t(1) << PLANES));
-    const Words4 pairs = Words4(__builtin_ia32_pmuludq256(Ints8(w), factor)) | (w >> 32);
+    const Words4 pairs = Words4(__builtin_ia32_pmuludq256(Ints8(values), factor)) | (values >> 32);
     const Bytes32 halves = Bytes32(HalvesOfPairs<PLANES>(pairs));
     return Shuffle(halves, HALF_STREAM<PLANES, true>) | Shuffle(SwappedLanes(halves), HALF_STREAM<PLANES, false>);
 }
 
 // Whole stores while the stream has room for them, then the last groups' bytes.
-template <size_t BYTES, int PLANES>
+template <size_t BYTES, int PLANES, bool LITTLE = false>
 inline void PackWordPixels(const uint8_t* wide, size_t pixels, uint8_t* stream, const uint8_t* end) {
     size_t x = 0;
     for (; x < pixels && stream + 32 <= end; x += 8, wide += 8 * BYTES, stream += PLANES) {
-        StoreVector(GroupStream<BYTES, PLANES>(wide), stream);
+        StoreVector(GroupStream<PLANES>(LoadWidePixels<BYTES, LITTLE>(wide)), stream);
     }
     for (; x < pixels; x += 8, wide += 8 * BYTES, stream += PLANES) {
-        const Bytes32 bytes = GroupStream<BYTES, PLANES>(wide);
+        const Bytes32 bytes = GroupStream<PLANES>(LoadWidePixels<BYTES, LITTLE>(wide));
         uint8_t last[32];
         std::memcpy(last, &bytes, sizeof last);
         std::memcpy(stream, last, PLANES);
@@ -301,6 +302,15 @@ void PackWidePixels(const uint8_t* wide, size_t pixels, int32_t planes, uint8_t*
         constexpr int PLANES = p();
         if constexpr (PLANES < 16) PackTwoBytePixels<PLANES>(wide, pixels, stream, end);
         else PackWordPixels<PLANES / 8 + 1, PLANES>(wide, pixels, stream, end);
+    });
+}
+
+// The same from 4-byte little-endian values, for 17 to 31 planes.
+void PackLittleWords(const uint8_t* words, size_t pixels, int32_t planes, uint8_t* stream) {
+    const uint8_t* end = stream + pixels * size_t(planes) / 8;
+    ByPaddedDepth(planes, [&](auto p) {
+        constexpr int PLANES = p();
+        if constexpr (PLANES > 16) PackWordPixels<4, PLANES, true>(words, pixels, stream, end);
     });
 }
 
