@@ -100,19 +100,21 @@ Bytes32 JoinChunk(const Bytes32& a, const Bytes32& b, const Bytes32& c) {
     return Shuffle(a, JOIN<0, CHUNK>) | Shuffle(b, JOIN<1, CHUNK>) | Shuffle(c, JOIN<2, CHUNK>);
 }
 
+// The inverse of ThreeGroupValues; a pixel's first byte holds the highest 8 planes.
+void StoreThreeGroups(Pair groups[3], size_t i, uint8_t* const planes[24]) {
+    for (size_t j = 0; j < 3; ++j) {
+        bit_matrix::ValuesToPlanes(groups[j]);
+        for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+            bit_matrix::StoreRow(groups[j], r, planes[8 * (2 - j) + r] + 2 * LANE * i);
+        }
+    }
+}
+
 void ThreeBytePixelsToPlanes(const uint8_t* pixels, size_t pairs, uint8_t* const planes[24]) {
     for (size_t i = 0; i < pairs; ++i, pixels += 2 * PIXEL3_BLOCK) {
-        uint8_t* rows[24];
-        for (size_t k = 0; k < 24; ++k) rows[k] = planes[k] + 2 * LANE * i;
         Pair groups[3];
         SplitPixelBytes(pixels, groups);
-        // A pixel's first byte holds the highest 8 planes.
-        for (size_t j = 0; j < 3; ++j) {
-            bit_matrix::ValuesToPlanes(groups[j]);
-            for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
-                bit_matrix::StoreRow(groups[j], r, rows[8 * (2 - j) + r]);
-            }
-        }
+        StoreThreeGroups(groups, i, planes);
     }
 }
 
@@ -146,6 +148,7 @@ void PlanesToThreeBytePixels(const uint8_t* const planes[24], size_t pairs, uint
 
 using Words4 = bit_matrix::Vectors<32>::Words;
 typedef uint16_t Halves16 __attribute__((vector_size(32)));
+typedef uint32_t Quads8 __attribute__((vector_size(32)));
 constexpr size_t WORD_BLOCK = 4 * bit_matrix::BLOCK_PIXELS;  // bytes of one block's words
 
 // The bytes, or 16-bit lanes, of the low (HIGH false) or high halves of each
@@ -179,6 +182,40 @@ void StoreWordRow(const Bytes32& high, const Bytes32& middle, const Bytes32& low
         const Words4 ofSecond = __builtin_shufflevector(quads[0], quads[1], 2, 3, 6, 7);
         std::memcpy(first + 32 * h, &ofFirst, sizeof ofFirst);
         std::memcpy(first + WORD_BLOCK + 32 * h, &ofSecond, sizeof ofSecond);
+    }
+}
+
+// Bytes 0 of the lane's 4 words, then bytes 1, then bytes 2 (the last 4 bytes 0).
+constexpr LaneShuffle WORD_BYTES = wide_pixels::ShuffleBy([](int, int i) { return i >= 12 ? -1 : 4 * (i % 4) + i / 4; });
+
+// The inverse of StoreWordRow: the 4 × 4 words of each lane, their bytes
+// gathered by word and the 4-byte pieces transposed.
+void LoadWordRow(const uint8_t* first, Bytes32& high, Bytes32& middle, Bytes32& low) {
+    Quads8 pieces[4];
+    for (size_t h = 0; h < 2; ++h) {
+        Words4 ofFirst, ofSecond;
+        std::memcpy(&ofFirst, first + 32 * h, sizeof ofFirst);
+        std::memcpy(&ofSecond, first + WORD_BLOCK + 32 * h, sizeof ofSecond);
+        const Words4 quads[2] = {__builtin_shufflevector(ofFirst, ofSecond, 0, 1, 4, 5),
+                                 __builtin_shufflevector(ofFirst, ofSecond, 2, 3, 6, 7)};
+        for (size_t q = 0; q < 2; ++q) pieces[2 * h + q] = Quads8(Shuffle(Bytes32(quads[q]), WORD_BYTES));
+    }
+    const Words4 t0 = Words4(__builtin_shufflevector(pieces[0], pieces[1], 0, 8, 1, 9, 4, 12, 5, 13));
+    const Words4 t1 = Words4(__builtin_shufflevector(pieces[0], pieces[1], 2, 10, 3, 11, 6, 14, 7, 15));
+    const Words4 t2 = Words4(__builtin_shufflevector(pieces[2], pieces[3], 0, 8, 1, 9, 4, 12, 5, 13));
+    const Words4 t3 = Words4(__builtin_shufflevector(pieces[2], pieces[3], 2, 10, 3, 11, 6, 14, 7, 15));
+    low = Bytes32(__builtin_shufflevector(t0, t2, 0, 4, 2, 6));
+    middle = Bytes32(__builtin_shufflevector(t0, t2, 1, 5, 3, 7));
+    high = Bytes32(__builtin_shufflevector(t1, t3, 0, 4, 2, 6));
+}
+
+void WordPixelsToPlanes(const uint8_t* words, size_t pairs, uint8_t* const planes[24]) {
+    for (size_t i = 0; i < pairs; ++i, words += 2 * WORD_BLOCK) {
+        Pair groups[3];
+        for (size_t r = 0; r < bit_matrix::BLOCK_ROWS; ++r) {
+            LoadWordRow(words + 4 * LANE * r, groups[0].row[r], groups[1].row[r], groups[2].row[r]);
+        }
+        StoreThreeGroups(groups, i, planes);
     }
 }
 
@@ -246,6 +283,24 @@ void PlaneBlocksToWords(const uint8_t* const* planeRows, size_t column, size_t b
     uint8_t last[2 * WORD_BLOCK];
     PlanesToWordPixels(rows, 1, last);
     std::memcpy(words + WORD_BLOCK * (blocks - 1), last, WORD_BLOCK);
+}
+
+void WordsToPlaneBlocks(const uint8_t* words, size_t column, size_t blocks, uint8_t* const* planeRows) {
+    uint8_t* rows[24];
+    for (size_t k = 0; k < 24; ++k) rows[k] = planeRows[k] + column;
+    WordPixelsToPlanes(words, blocks / 2, rows);
+    if (blocks % 2 == 0) return;
+    uint8_t last[2 * WORD_BLOCK] = {};
+    std::memcpy(last, words + WORD_BLOCK * (blocks - 1), WORD_BLOCK);
+    uint8_t lastRows[24][2 * LANE];
+    uint8_t* lastPointers[24];
+    for (size_t k = 0; k < 24; ++k) lastPointers[k] = lastRows[k];
+    WordPixelsToPlanes(last, 1, lastPointers);
+    for (size_t k = 0; k < 24; ++k) std::memcpy(rows[k] + LANE * (blocks - 1), lastRows[k], LANE);
+}
+
+void UnpackLittleWords(const uint8_t* stream, size_t pixels, int32_t planes, uint8_t* words) {
+    wide_pixels::UnpackLittleWords(stream, pixels, planes, words);
 }
 
 void PackLittleWords(const uint8_t* words, size_t pixels, int32_t planes, uint8_t* stream) {

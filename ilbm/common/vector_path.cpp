@@ -29,6 +29,8 @@ void UnpackWidePixels(const uint8_t* stream, size_t pixels, int32_t planes, uint
 // 24 plane rows to 4-byte little-endian words, and those of 17 to 31 planes to their stream.
 void PlaneBlocksToWords(const uint8_t* const* planeRows, size_t column, size_t blocks, uint8_t* words);
 void PackLittleWords(const uint8_t* words, size_t pixels, int32_t planes, uint8_t* stream);
+void UnpackLittleWords(const uint8_t* stream, size_t pixels, int32_t planes, uint8_t* words);
+void WordsToPlaneBlocks(const uint8_t* words, size_t column, size_t blocks, uint8_t* const* planeRows);
 }  // namespace avx2_kernels
 #endif
 
@@ -323,6 +325,20 @@ void PaddedPlanesToPixels(VectorPath path, const uint8_t* const* planeRows, int3
     }
 }
 
+// The inverse of PackStep.
+void UnpackStep(VectorPath path, const uint8_t* in, int32_t planes, size_t step, uint8_t* wide,
+                uint8_t* const* rows) {
+    const size_t bytes = size_t(planes) / 8 + 1;
+#if defined(ILBM_X86_KERNELS)
+    if (path == VectorPath::Avx2 && bytes == 3) {
+        avx2_kernels::UnpackLittleWords(in, BLOCK_PIXELS * step, planes, wide);
+        return avx2_kernels::WordsToPlaneBlocks(wide, 0, step, rows);
+    }
+#endif
+    UnpackBlocks(path, in, step, planes, wide);
+    ConvertPixels(path, wide, int32_t(8 * bytes), 0, step, rows);
+}
+
 void PaddedPixelsToPlanes(VectorPath path, const uint8_t* pixels, int32_t planes, size_t column, size_t blocks,
                           uint8_t* const* planeRows) {
     const size_t bytes = size_t(planes) / 8 + 1;
@@ -334,8 +350,7 @@ void PaddedPixelsToPlanes(VectorPath path, const uint8_t* pixels, int32_t planes
         for (size_t k = 0; k < 8 * bytes; ++k) {
             rows[k] = int32_t(k) < planes ? planeRows[k] + column + BLOCK_COLUMNS * b : unused[k - size_t(planes)];
         }
-        UnpackBlocks(path, pixels + BLOCK_COLUMNS * size_t(planes) * b, step, planes, wide);
-        ConvertPixels(path, wide, int32_t(8 * bytes), 0, step, rows);
+        UnpackStep(path, pixels + BLOCK_COLUMNS * size_t(planes) * b, planes, step, wide, rows);
     }
 }
 

@@ -215,8 +215,9 @@ inline Words4 LoadWidePixels(const uint8_t* wide) {
     return Words4(Shuffle(joined, FROM_THREE));
 }
 
-template <size_t BYTES>
+template <size_t BYTES, bool LITTLE = false>
 inline void StoreWidePixels(const Words4& values, uint8_t* wide) {
+    if constexpr (LITTLE) return StoreVector(Bytes32(values), wide);
     if constexpr (BYTES == 4) return StoreVector(Shuffle(Bytes32(values), REVERSED<4>), wide);
     const Bytes32 bytes = Shuffle(Bytes32(values), TO_THREE);
     const Bytes16 low = Lane(bytes, 0);
@@ -273,13 +274,13 @@ inline Words4 PairsOfHalves(const Words4& halves) {
     return joined & LowBits(2 * PLANES);
 }
 
-template <size_t BYTES, int PLANES>
+template <size_t BYTES, int PLANES, bool LITTLE = false>
 inline void UnpackWordPixels(const uint8_t* stream, const uint8_t* end, size_t pixels, uint8_t* wide) {
     constexpr Halves H = HalvesOf(PLANES);
     for (size_t x = 0; x < pixels; x += 8, wide += 8 * BYTES, stream += PLANES) {
         const Bytes32 bytes = LoadTwoLanes(stream, stream + H.at, end);
         const Words4 pairs = PairsOfHalves<PLANES>(Words4(Shuffle(bytes, STREAM_HALF<PLANES>)));
-        StoreWidePixels<BYTES>((pairs >> PLANES) | ((pairs & LowBits(PLANES)) << 32), wide);
+        StoreWidePixels<BYTES, LITTLE>((pairs >> PLANES) | ((pairs & LowBits(PLANES)) << 32), wide);
     }
 }
 
@@ -320,6 +321,15 @@ void UnpackWidePixels(const uint8_t* stream, size_t pixels, int32_t planes, uint
         constexpr int PLANES = p();
         if constexpr (PLANES < 16) UnpackTwoBytePixels<PLANES>(stream, end, pixels, wide);
         else UnpackWordPixels<PLANES / 8 + 1, PLANES>(stream, end, pixels, wide);
+    });
+}
+
+// The same to 4-byte little-endian values, for 17 to 31 planes.
+void UnpackLittleWords(const uint8_t* stream, size_t pixels, int32_t planes, uint8_t* words) {
+    const uint8_t* end = stream + pixels * size_t(planes) / 8;
+    ByPaddedDepth(planes, [&](auto p) {
+        constexpr int PLANES = p();
+        if constexpr (PLANES > 16) UnpackWordPixels<4, PLANES, true>(stream, end, pixels, words);
     });
 }
 
