@@ -166,7 +166,9 @@ template <bool HIGH>
 Words4 ZipHalves(const Bytes32& a, const Bytes32& b) {
     const Halves16 x = Halves16(a);
     const Halves16 y = Halves16(b);
-    if constexpr (HIGH) return Words4(__builtin_shufflevector(x, y, 4, 20, 5, 21, 6, 22, 7, 23, 12, 28, 13, 29, 14, 30, 15, 31));
+    if constexpr (HIGH) {
+        return Words4(__builtin_shufflevector(x, y, 4, 20, 5, 21, 6, 22, 7, 23, 12, 28, 13, 29, 14, 30, 15, 31));
+    }
     return Words4(__builtin_shufflevector(x, y, 0, 16, 1, 17, 2, 18, 3, 19, 8, 24, 9, 25, 10, 26, 11, 27));
 }
 
@@ -186,7 +188,8 @@ void StoreWordRow(const Bytes32& high, const Bytes32& middle, const Bytes32& low
 }
 
 // Bytes 0 of the lane's 4 words, then bytes 1, then bytes 2 (the last 4 bytes 0).
-constexpr LaneShuffle WORD_BYTES = wide_pixels::ShuffleBy([](int, int i) { return i >= 12 ? -1 : 4 * (i % 4) + i / 4; });
+constexpr LaneShuffle WORD_BYTES =
+    wide_pixels::ShuffleBy([](int, int i) { return i >= 12 ? -1 : 4 * (i % 4) + i / 4; });
 
 // The inverse of StoreWordRow: the 4 × 4 words of each lane, their bytes
 // gathered by word and the 4-byte pieces transposed.

@@ -269,10 +269,15 @@ void UnpackBlock(const uint8_t* in, size_t bytes, int32_t planes, uint8_t* wide)
     else UnpackPixelWords<4>(in, planes, wide);
 }
 
+// Wide pixels of 3 bytes take the words of PackStep on the AVX2 path instead.
+bool WideOnAvx2(int32_t planes) { return planes < 16 || planes > 24; }
+
 // `blocks` blocks of wide pixels, one after the other, against their stream.
 void PackBlocks(VectorPath path, const uint8_t* wide, size_t blocks, int32_t planes, uint8_t* out) {
 #if defined(ILBM_X86_KERNELS)
-    if (path == VectorPath::Avx2) return avx2_kernels::PackWidePixels(wide, BLOCK_PIXELS * blocks, planes, out);
+    if (path == VectorPath::Avx2 && WideOnAvx2(planes)) {
+        return avx2_kernels::PackWidePixels(wide, BLOCK_PIXELS * blocks, planes, out);
+    }
 #endif
     (void)path;
     const size_t bytes = size_t(planes) / 8 + 1;
@@ -283,7 +288,9 @@ void PackBlocks(VectorPath path, const uint8_t* wide, size_t blocks, int32_t pla
 
 void UnpackBlocks(VectorPath path, const uint8_t* in, size_t blocks, int32_t planes, uint8_t* wide) {
 #if defined(ILBM_X86_KERNELS)
-    if (path == VectorPath::Avx2) return avx2_kernels::UnpackWidePixels(in, BLOCK_PIXELS * blocks, planes, wide);
+    if (path == VectorPath::Avx2 && WideOnAvx2(planes)) {
+        return avx2_kernels::UnpackWidePixels(in, BLOCK_PIXELS * blocks, planes, wide);
+    }
 #endif
     (void)path;
     const size_t bytes = size_t(planes) / 8 + 1;

@@ -1,8 +1,8 @@
 // Depths from 9 to 31 that are not multiples of 8 convert through the next
-// multiple of 8: "wide" pixels of 2, 3 or 4 bytes, first byte highest. These
-// repack the wide pixels into the stream of PLANES bits per pixel (first pixel
-// highest) and back, in 32-byte vectors, for plane_kernels_avx2.cpp only (it
-// includes this inside its AVX2 target region).
+// multiple of 8: "wide" pixels of 2 or 4 bytes, first byte highest, or for 17
+// to 23 planes 4-byte little-endian words. These repack them into the stream
+// of PLANES bits per pixel (first pixel highest) and back, in 32-byte vectors,
+// for plane_kernels_avx2.cpp only (it includes this inside its AVX2 target region).
 //
 // Eight pixels are PLANES stream bytes. Their values are joined as the packing
 // below 8 planes joins bytes: pairs, then pairs of pairs, each first value
@@ -52,10 +52,6 @@ constexpr LaneShuffle ShuffleBy(Pick pick) {
 // The bytes of each BYTES-byte value reversed (big-endian values to little-endian and back).
 template <int BYTES>
 constexpr LaneShuffle REVERSED = ShuffleBy([](int, int i) { return i - i % BYTES + BYTES - 1 - i % BYTES; });
-
-// Lane j of 4 bytes from the 3 bytes of pixel j, first byte highest; and back.
-constexpr LaneShuffle FROM_THREE = ShuffleBy([](int, int i) { return i % 4 == 3 ? -1 : 3 * (i / 4) + 2 - i % 4; });
-constexpr LaneShuffle TO_THREE = ShuffleBy([](int, int i) { return i >= 12 ? -1 : 4 * (i / 3) + 2 - i % 3; });
 
 inline Bytes32 LoadVector(const uint8_t* at) {
     Bytes32 v;
@@ -163,7 +159,7 @@ inline void UnpackTwoBytePixels(const uint8_t* stream, const uint8_t* end, size_
     }
 }
 
-// ---- 17 to 31 planes: 8 pixels of 3 or 4 bytes a step, a half per lane -------
+// ---- 17 to 31 planes: 8 pixels of 4 bytes a step, a half per lane --------------
 
 // Word counts for the halves as 128-bit values: word 0 of each lane (the half's
 // first pair) goes SHIFT + 2 × PLANES up, word 1 SHIFT up, SHIFT only in lane 0.
@@ -201,29 +197,18 @@ constexpr LaneShuffle HalfStreamShuffle(int planes, bool own) {
 template <int PLANES, bool OWN>
 constexpr LaneShuffle HALF_STREAM = HalfStreamShuffle(PLANES, OWN);
 
-// Eight pixel values, one per 32-bit lane, from wide pixels of BYTES bytes
-// (first byte highest) or, LITTLE, from 4-byte little-endian values.
-template <size_t BYTES, bool LITTLE = false>
+// Eight pixel values, one per 32-bit lane, from wide pixels (first byte
+// highest) or, LITTLE, from little-endian words; and back.
+template <bool LITTLE>
 inline Words4 LoadWidePixels(const uint8_t* wide) {
     if constexpr (LITTLE) return Words4(LoadVector(wide));
-    if constexpr (BYTES == 4) return Words4(Shuffle(LoadVector(wide), REVERSED<4>));
-    Bytes16 low, high;
-    std::memcpy(&low, wide, sizeof low);
-    std::memcpy(&high, wide + 12, sizeof high);
-    const Bytes32 joined = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
-                                                   15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-    return Words4(Shuffle(joined, FROM_THREE));
+    return Words4(Shuffle(LoadVector(wide), REVERSED<4>));
 }
 
-template <size_t BYTES, bool LITTLE = false>
+template <bool LITTLE>
 inline void StoreWidePixels(const Words4& values, uint8_t* wide) {
     if constexpr (LITTLE) return StoreVector(Bytes32(values), wide);
-    if constexpr (BYTES == 4) return StoreVector(Shuffle(Bytes32(values), REVERSED<4>), wide);
-    const Bytes32 bytes = Shuffle(Bytes32(values), TO_THREE);
-    const Bytes16 low = Lane(bytes, 0);
-    const Bytes16 high = Lane(bytes, 1);
-    std::memcpy(wide, &low, 16);
-    std::memcpy(wide + 12, &high, 16);
+    StoreVector(Shuffle(Bytes32(values), REVERSED<4>), wide);
 }
 
 // A group's stream bytes (the first PLANES of the vector) from its values.
@@ -236,14 +221,14 @@ inline Bytes32 GroupStream(const Words4& values) {
 }
 
 // Whole stores while the stream has room for them, then the last groups' bytes.
-template <size_t BYTES, int PLANES, bool LITTLE = false>
+template <int PLANES, bool LITTLE>
 inline void PackWordPixels(const uint8_t* wide, size_t pixels, uint8_t* stream, const uint8_t* end) {
     size_t x = 0;
-    for (; x < pixels && stream + 32 <= end; x += 8, wide += 8 * BYTES, stream += PLANES) {
-        StoreVector(GroupStream<PLANES>(LoadWidePixels<BYTES, LITTLE>(wide)), stream);
+    for (; x < pixels && stream + 32 <= end; x += 8, wide += 32, stream += PLANES) {
+        StoreVector(GroupStream<PLANES>(LoadWidePixels<LITTLE>(wide)), stream);
     }
-    for (; x < pixels; x += 8, wide += 8 * BYTES, stream += PLANES) {
-        const Bytes32 bytes = GroupStream<PLANES>(LoadWidePixels<BYTES, LITTLE>(wide));
+    for (; x < pixels; x += 8, wide += 32, stream += PLANES) {
+        const Bytes32 bytes = GroupStream<PLANES>(LoadWidePixels<LITTLE>(wide));
         uint8_t last[32];
         std::memcpy(last, &bytes, sizeof last);
         std::memcpy(stream, last, PLANES);
@@ -274,13 +259,13 @@ inline Words4 PairsOfHalves(const Words4& halves) {
     return joined & LowBits(2 * PLANES);
 }
 
-template <size_t BYTES, int PLANES, bool LITTLE = false>
+template <int PLANES, bool LITTLE>
 inline void UnpackWordPixels(const uint8_t* stream, const uint8_t* end, size_t pixels, uint8_t* wide) {
     constexpr Halves H = HalvesOf(PLANES);
-    for (size_t x = 0; x < pixels; x += 8, wide += 8 * BYTES, stream += PLANES) {
+    for (size_t x = 0; x < pixels; x += 8, wide += 32, stream += PLANES) {
         const Bytes32 bytes = LoadTwoLanes(stream, stream + H.at, end);
         const Words4 pairs = PairsOfHalves<PLANES>(Words4(Shuffle(bytes, STREAM_HALF<PLANES>)));
-        StoreWidePixels<BYTES, LITTLE>((pairs >> PLANES) | ((pairs & LowBits(PLANES)) << 32), wide);
+        StoreWidePixels<LITTLE>((pairs >> PLANES) | ((pairs & LowBits(PLANES)) << 32), wide);
     }
 }
 
@@ -296,13 +281,13 @@ void ByPaddedDepth(int32_t planes, F f) {
 }
 
 // `pixels` (a multiple of 16) wide pixels of planes / 8 + 1 bytes to their
-// stream of `planes` bits each, and back.
+// stream of `planes` bits each, and back (9 to 15 and 25 to 31 planes).
 void PackWidePixels(const uint8_t* wide, size_t pixels, int32_t planes, uint8_t* stream) {
     const uint8_t* end = stream + pixels * size_t(planes) / 8;
     ByPaddedDepth(planes, [&](auto p) {
         constexpr int PLANES = p();
         if constexpr (PLANES < 16) PackTwoBytePixels<PLANES>(wide, pixels, stream, end);
-        else PackWordPixels<PLANES / 8 + 1, PLANES>(wide, pixels, stream, end);
+        else if constexpr (PLANES > 24) PackWordPixels<PLANES, false>(wide, pixels, stream, end);
     });
 }
 
@@ -311,7 +296,7 @@ void PackLittleWords(const uint8_t* words, size_t pixels, int32_t planes, uint8_
     const uint8_t* end = stream + pixels * size_t(planes) / 8;
     ByPaddedDepth(planes, [&](auto p) {
         constexpr int PLANES = p();
-        if constexpr (PLANES > 16) PackWordPixels<4, PLANES, true>(words, pixels, stream, end);
+        if constexpr (PLANES > 16) PackWordPixels<PLANES, true>(words, pixels, stream, end);
     });
 }
 
@@ -320,7 +305,7 @@ void UnpackWidePixels(const uint8_t* stream, size_t pixels, int32_t planes, uint
     ByPaddedDepth(planes, [&](auto p) {
         constexpr int PLANES = p();
         if constexpr (PLANES < 16) UnpackTwoBytePixels<PLANES>(stream, end, pixels, wide);
-        else UnpackWordPixels<PLANES / 8 + 1, PLANES>(stream, end, pixels, wide);
+        else if constexpr (PLANES > 24) UnpackWordPixels<PLANES, false>(stream, end, pixels, wide);
     });
 }
 
@@ -329,7 +314,7 @@ void UnpackLittleWords(const uint8_t* stream, size_t pixels, int32_t planes, uin
     const uint8_t* end = stream + pixels * size_t(planes) / 8;
     ByPaddedDepth(planes, [&](auto p) {
         constexpr int PLANES = p();
-        if constexpr (PLANES > 16) UnpackWordPixels<4, PLANES, true>(stream, end, pixels, words);
+        if constexpr (PLANES > 16) UnpackWordPixels<PLANES, true>(stream, end, pixels, words);
     });
 }
 
