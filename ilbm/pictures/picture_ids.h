@@ -6,7 +6,6 @@
 
 #include "ilbm/structure/ilbm_records.h"
 inline constexpr uint32_t ID_VDAT = ChunkId("VDAT");
-inline constexpr uint32_t ID_ABIT = ChunkId("ABIT");
 inline constexpr uint32_t ID_CMYK = ChunkId("CMYK");
 inline constexpr uint32_t ID_SHAM = ChunkId("SHAM");
 inline constexpr uint32_t ID_CTBL = ChunkId("CTBL");
