@@ -104,6 +104,13 @@ std::vector<std::pair<std::string, Bytes>> MultiPageFiles(const std::string& scr
         {"cat3-foreign-members", CatOf({plain, junk, ham6, otherForm, rgb})},
         {"cat1", CatOf({ham6})},
         {"cat-empty", CatOf({})},
+        {"list-prop", test::Container("LIST", "ILBM",
+                                      {test::Container("PROP", "ILBM",
+                                                       {test::BmhdChunk(test::Shape(16, 2, 1)),
+                                                        test::CmapChunk({0, 0xFFFFFF})}),
+                                       test::Container("FORM", "ILBM",
+                                                       {test::Chunk("BODY", {1, 2, 3, 4})}),
+                                       plain})},
     };
     // Pages as this module saves them, one after another into one file.
     const std::string saved = scratch + "/saved-cat.iff";

@@ -126,7 +126,9 @@ int32_t ReadPicturePage(int32_t handle, FormatInfo* info, int64_t start, uint32_
     PictureReadState& state = PictureState(*info);
     ResetPictureState(state);
     if (type == ID_DEEP) return ReadDeepPage(handle, info, start);
-    int32_t result = ReadPageHeaderWith(handle, info, start, type == ID_ACBM ? ID_ABIT : ID_BODY);
+    const PageDefaults* defaults = state.propType == type ? &state.prop : nullptr;
+    int32_t result =
+        ReadPageHeaderFrom(handle, info, start, type == ID_ACBM ? ID_ABIT : ID_BODY, defaults);
     if (result != RESULT_OK) return result;
     state.ilbm.amigaDisplay = 1;
     ScanPictureChunks(handle, state, start);

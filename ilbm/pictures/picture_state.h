@@ -67,6 +67,10 @@ struct PictureReadState {
     // rows have not used yet.
     int16_t tvdcDeltas[16];
     uint32_t tvdcBytesLeft;
+    // The last PROP of a LIST read so far: its FORM type (0: none) and what it
+    // gives. Set by the container reading, kept across ResetPictureState.
+    uint32_t propType;
+    PageDefaults prop;
 };
 
 inline constexpr int32_t DEEP_NO_ELEMENT = -1;
@@ -90,6 +94,9 @@ int32_t ReadPictureContainer(int32_t handle, FormatInfo* info);
 // --- Pages (picture_page.cpp): the page whose FORM type is type, its first
 // chunk header at start.
 int32_t ReadPicturePage(int32_t handle, FormatInfo* info, int64_t start, uint32_t type);
+// A LIST's PROP (picture_container.cpp): its BMHD and CMAP become the defaults.
+int32_t ReadPictureProperties(int32_t handle, FormatInfo* info, int64_t dataStart,
+                              const CatMember& prop);
 
 // --- Colours (picture_colors.cpp): FMSG_READ_PALETTE.
 int32_t ReadPictureColors(int32_t handle, FormatInfo* info, HostPalette* palette);

@@ -45,8 +45,9 @@ struct LastPage {
 
 // Counts the page members of a CAT, reading the requested page on the way.
 // The count stops at the end of the file or where the members end.
+// In a LIST, a PROP gives the pages after it their defaults.
 int32_t CountCatPages(int32_t handle, FormatInfo* info, int64_t membersEnd,
-                      const PageKinds& kinds, LastPage* last) {
+                      const PageKinds& kinds, bool list, LastPage* last) {
     uint32_t count = 0;
     int64_t memberStart = CONTAINER_HEADER_BYTES;
     for (;;) {
@@ -55,6 +56,10 @@ int32_t CountCatPages(int32_t handle, FormatInfo* info, int64_t membersEnd,
         if (kind < 0) return kind;
         if (kind == MEMBER_END) break;
         const int64_t dataStart = memberStart + CONTAINER_HEADER_BYTES;
+        if (list && member.id == ID_PROP) {
+            const int32_t read = kinds.readProperties(handle, info, dataStart, member);
+            if (read != RESULT_OK) return read;
+        }
         if (kind != MEMBER_NOT_FORM && kinds.isPage(member.type)) {
             ++count;
             *last = LastPage{dataStart, member.type};
@@ -75,12 +80,12 @@ int32_t CountCatPages(int32_t handle, FormatInfo* info, int64_t membersEnd,
 }
 
 int32_t ReadCatPages(int32_t handle, FormatInfo* info, int64_t membersEnd,
-                     const PageKinds& kinds) {
+                     const PageKinds& kinds, bool list) {
     info->format = FORMAT_ILBM_CAT;
     if (info->pageNumber == 0) info->pageNumber = 1;
     info->pageCount = 0;
     LastPage last{0, 0};
-    const int32_t result = CountCatPages(handle, info, membersEnd, kinds, &last);
+    const int32_t result = CountCatPages(handle, info, membersEnd, kinds, list, &last);
     if (result != RESULT_OK) return result;
     if (info->pageCount == 0) return RESULT_NO_ILBM_PAGE;
     const uint32_t count = uint32_t(info->pageCount);
@@ -98,7 +103,7 @@ int32_t ReadIlbmPage(int32_t handle, FormatInfo* info, int64_t start, uint32_t /
 
 }  // namespace
 
-const PageKinds ILBM_PAGES{IsIlbmForm, ReadIlbmPage};
+const PageKinds ILBM_PAGES{IsIlbmForm, ReadIlbmPage, nullptr};
 
 int32_t ReadContainerHeaderOf(int32_t handle, FormatInfo* info, const PageKinds& kinds) {
     ContainerHeader container{};
@@ -106,12 +111,15 @@ int32_t ReadContainerHeaderOf(int32_t handle, FormatInfo* info, const PageKinds&
     if (result != RESULT_OK) return result;
     // A FORM of a type these pages take is a page, whatever its type.
     const bool pageForm = container.id == ID_FORM && kinds.isPage(container.type);
+    // A LIST is read as a CAT whose PROPs count, where these pages take PROPs.
+    const bool list = container.id == ID_LIST && kinds.readProperties != nullptr;
     const Refusal refusal = ContainerRefusal(container);
-    if (refusal != Refusal::none && !pageForm) return RefusalResult(refusal);
+    if (refusal != Refusal::none && !pageForm && !list) return RefusalResult(refusal);
     if (container.id == ID_FORM) return ReadSinglePage(handle, info, kinds, container.type);
     // The container fills the file (ReadOuterContainer).
     return ReadCatPages(handle, info,
-                        CatMembersEnd(int64_t(container.evenSize) + CHUNK_HEADER_BYTES), kinds);
+                        CatMembersEnd(int64_t(container.evenSize) + CHUNK_HEADER_BYTES), kinds,
+                        list);
 }
 
 int32_t ReadContainerHeader(int32_t handle, FormatInfo* info) {
@@ -182,6 +190,28 @@ int32_t FindBmhd(int32_t handle, IlbmReadState* state, int64_t* position) {
     }
 }
 
+// The page's own BMHD if one comes before its body chunk, else the given one;
+// position is then where ScanPageChunks goes on: after the page's BMHD, or at
+// the page's start.
+int32_t FindBmhdOrGiven(int32_t handle, IlbmReadState* state, int64_t* position, uint32_t bodyId,
+                        const BitmapHeader& given) {
+    const int64_t start = *position;
+    for (;;) {
+        ChunkHeader header{};
+        if (ReadChunkHeader(handle, &header) != CHUNK_HEADER_BYTES) break;
+        if (header.id == ID_BMHD) {
+            const int32_t back = MoveForwardTo(handle, *position, position);
+            return back == RESULT_OK ? FindBmhd(handle, state, position) : back;
+        }
+        if (header.id == bodyId || (bodyId == ID_BODY && header.id == ID_BODY_LOWER)) break;
+        const int64_t next = *position + CHUNK_HEADER_BYTES + int64_t(header.evenSize);
+        const int32_t moved = MoveForwardTo(handle, next, position);
+        if (moved != RESULT_OK) return moved;
+    }
+    state->bmhd = given;
+    return MoveForwardTo(handle, start, position);
+}
+
 // Reads a CAMG word; bytes missing from the file count as 0.
 uint32_t ReadDisplayModes(int32_t handle) {
     uint8_t bytes[CAMG_BYTES] = {};
@@ -227,16 +257,27 @@ int32_t ReadPageHeaderAt(int32_t handle, FormatInfo* info, int64_t start) {
 }
 
 int32_t ReadPageHeaderWith(int32_t handle, FormatInfo* info, int64_t start, uint32_t bodyId) {
+    return ReadPageHeaderFrom(handle, info, start, bodyId, nullptr);
+}
+
+int32_t ReadPageHeaderFrom(int32_t handle, FormatInfo* info, int64_t start, uint32_t bodyId,
+                           const PageDefaults* defaults) {
     auto* state = static_cast<IlbmReadState*>(info->handlerState);
     ResetReadState(state);
     int64_t position = start;
-    int32_t result = FindBmhd(handle, state, &position);
+    int32_t result = defaults != nullptr && defaults->hasBmhd != 0
+                         ? FindBmhdOrGiven(handle, state, &position, bodyId, defaults->bmhd)
+                         : FindBmhd(handle, state, &position);
     if (result != RESULT_OK) return result;
     const Refusal size = SizeRefusal(state->bmhd);
     if (size != Refusal::none) return RefusalResult(size);
     uint32_t displayModes = 0;
     result = ScanPageChunks(handle, state, position, bodyId, &displayModes);
     if (result != RESULT_OK) return result;
+    if (defaults != nullptr && state->cmapOffset == 0) {
+        state->cmapOffset = defaults->cmapOffset;
+        state->cmapSize = defaults->cmapSize;
+    }
     const PageDisplay display = DisplayOf(displayModes, BmhdPlanes(*state));
     state->ham = display.ham ? 1 : 0;
     state->halfbrite = display.halfbrite ? 1 : 0;

@@ -75,11 +75,27 @@ int32_t ReadPageHeaderAt(int32_t handle, FormatInfo* info, int64_t start);
 int32_t ReadPageHeaderWith(int32_t handle, FormatInfo* info, int64_t start, uint32_t bodyId);
 int32_t ReadPageHeader(int32_t handle, FormatInfo* info);
 
+// What a LIST's PROP gives the FORMs of its type: the BMHD and the CMAP that a
+// FORM without its own takes.
+struct PageDefaults {
+    int32_t hasBmhd;
+    BitmapHeader bmhd;
+    int32_t cmapOffset;  // first byte of the CMAP data, 0 when the PROP has none
+    uint32_t cmapSize;
+};
+// ReadPageHeaderWith on a page that takes what it lacks from defaults (or nothing).
+int32_t ReadPageHeaderFrom(int32_t handle, FormatInfo* info, int64_t start, uint32_t bodyId,
+                           const PageDefaults* defaults);
+
 // The pages a container holds: which FORM types are pages, and how the header
 // of such a page is read (its first chunk header at start, where the file is).
+// readProperties reads a PROP of a LIST (its chunks from dataStart on); without
+// it a LIST file is refused.
 struct PageKinds {
     bool (*isPage)(uint32_t formType);
     int32_t (*readPage)(int32_t handle, FormatInfo* info, int64_t start, uint32_t formType);
+    int32_t (*readProperties)(int32_t handle, FormatInfo* info, int64_t dataStart,
+                              const CatMember& prop);
 };
 // FORM ILBM pages, by ReadPageHeaderAt.
 extern const PageKinds ILBM_PAGES;

@@ -127,10 +127,10 @@ std::string IdText(uint32_t id) {
 
 namespace {
 
-// The FORMs of the file (the container, or the members of a CAT) whose type
-// isPageType takes.
+// The FORMs of the file (the container, or the members of a CAT, or of a LIST
+// where lists are read) whose type isPageType takes.
 std::vector<const IffChunk*> FormPages(const IffStructure& structure,
-                                       bool (*isPageType)(uint32_t)) {
+                                       bool (*isPageType)(uint32_t), bool lists) {
     std::vector<const IffChunk*> pages;
     if (!structure.hasContainer) return pages;
     const IffChunk& container = structure.container;
@@ -141,7 +141,7 @@ std::vector<const IffChunk*> FormPages(const IffStructure& structure,
         return isPageType(type);
     };
     if (isPage(container)) pages.push_back(&container);
-    if (container.id == IdText(ID_CAT)) {
+    if (container.id == IdText(ID_CAT) || (lists && container.id == IdText(ID_LIST))) {
         for (const IffChunk& member : container.contents) {
             if (isPage(member)) pages.push_back(&member);
         }
@@ -152,11 +152,11 @@ std::vector<const IffChunk*> FormPages(const IffStructure& structure,
 }  // namespace
 
 std::vector<const IffChunk*> IlbmPages(const IffStructure& structure) {
-    return FormPages(structure, IsIlbmForm);
+    return FormPages(structure, IsIlbmForm, false);
 }
 
 std::vector<const IffChunk*> PicturePages(const IffStructure& structure) {
-    return FormPages(structure, IsPictureForm);
+    return FormPages(structure, IsPictureForm, true);
 }
 
 const IffChunk* FindChunk(const IffChunk& form, const std::string& id) {

@@ -51,7 +51,7 @@ bool IsChunkId(const std::string& id);
 // for a FORM ILBM file, the FORM ILBM members of a CAT.
 std::vector<const IffChunk*> IlbmPages(const IffStructure& structure);
 // The same with every picture FORM (IsPictureForm: ILBM, PBM, ACBM, RGBN, RGB8, DEEP) a page,
-// as the picture module numbers them.
+// the FORMs of a LIST too, as the picture module numbers them.
 std::vector<const IffChunk*> PicturePages(const IffStructure& structure);
 // The first chunk of form with this id, or nullptr.
 const IffChunk* FindChunk(const IffChunk& form, const std::string& id);

@@ -332,6 +332,25 @@ std::vector<PictureCase> Cases() {
                        Chunk("DBOD", Concat({Bytes(12, 0x11), Bytes{0x11, 0x10}})),
                        Chunk("ANNO", Bytes{'x', 'y'})}),
          RESULT_OK, RESULT_NOT_THIS_FORMAT, 32, {}},
+        // A LIST: its PROP gives the FORMs of the PROP's type what they lack.
+        {"ListWithoutPropReadsLikeACat",
+         Container("LIST", "ILBM", {Page("ILBM", {BmhdChunk(Shape(16, 1, 1)), CmapChunk(GREYS),
+                                                   Chunk("BODY", Bytes{0xF0, 0x0F})})}),
+         RESULT_OK, RESULT_OK, 1, Bytes{0xF0, 0x0F, 0, 0}},
+        {"ListPropBmhdCutShort",
+         Container("LIST", "ILBM", {Container("PROP", "ILBM", {Chunk("BMHD", Bytes(10, 0))}),
+                                    Page("ILBM", {Chunk("BODY", Bytes{0xF0, 0x0F})})}),
+         RESULT_NOT_THIS_FORMAT, 0, 0, {}},
+        {"ListPropChunkBeyondTheProp",
+         Container("LIST", "ILBM",
+                   {Container("PROP", "ILBM", {Concat({test::Text("CMAP"), test::Be32(64),
+                                                        Bytes(6, 0)})}),
+                    Page("ILBM", {BmhdChunk(Shape(16, 1, 1)), Chunk("BODY", Bytes{0xF0, 0x0F})})}),
+         RESULT_NOT_THIS_FORMAT, 0, 0, {}},
+        {"ListPropOfAnotherTypeGivesNoBmhd",
+         Container("LIST", "ILBM", {Container("PROP", "PBM ", {BmhdChunk(Shape(16, 1, 1))}),
+                                    Page("ILBM", {Chunk("BODY", Bytes{0xF0, 0x0F})})}),
+         RESULT_READ_FAILED, 0, 0, {}},
         {"RgbnOfAnotherCompressionIsRefused",
          Page("RGBN", {BmhdChunk(Shape(2, 1, 13, 1)), Chunk("BODY", Words({0xF002}))}),
          RESULT_UNSUPPORTED_VARIANT, 0, 0, {}},
@@ -375,6 +394,30 @@ TEST(PictureContainers, CatCountsEveryPictureForm) {
     ASSERT_EQ(second.loadAnswer, RESULT_OK);
     EXPECT_EQ(second.info.pageNumber, 2u);
     EXPECT_EQ(second.pixels, (Bytes{0xF0, 0x0F, 0, 0}));
+}
+
+// A LIST's PROP ILBM gives its FORMs the BMHD and CMAP they lack; a FORM's own
+// BMHD and CMAP come before the PROP's.
+TEST(PictureContainers, ListPropGivesItsFormsTheirHeaderAndColours) {
+    test::TempDir dir;
+    const Bytes prop = Container("PROP", "ILBM", {BmhdChunk(Shape(16, 1, 1)),
+                                                  CmapChunk({0x102030, 0x405060})});
+    const Bytes bare = Page("ILBM", {Chunk("BODY", Bytes{0xF0, 0x0F})});
+    const Bytes own = Page("ILBM", {BmhdChunk(Shape(8, 1, 2)),
+                                    CmapChunk({0, 0xFF0000, 0x00FF00, 0x0000FF}),
+                                    Chunk("BODY", Bytes{0xAA, 0, 0xCC, 0})});
+    const std::string path = dir.Write("list.iff", Container("LIST", "ILBM", {prop, bare, own}));
+    const test::LoadedPage first = test::LoadPage(path, 1);
+    ASSERT_EQ(first.loadAnswer, RESULT_OK);
+    EXPECT_EQ(first.info.pageCount, 2);
+    EXPECT_EQ(first.pixels, (Bytes{0xF0, 0x0F, 0, 0}));
+    EXPECT_EQ(first.palette, (Bytes{0x30, 0x20, 0x10, 0, 0x60, 0x50, 0x40, 0}));
+    const test::LoadedPage second = test::LoadPage(path, 2);
+    ASSERT_EQ(second.loadAnswer, RESULT_OK);
+    EXPECT_EQ(second.info.width, 8);
+    EXPECT_EQ(second.pixels, (Bytes{0xE4, 0xE4, 0, 0}));
+    EXPECT_EQ(second.palette,
+              (Bytes{0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0}));
 }
 
 // Colours 32-63 of an EHB page are the halves of 0-31, whatever the file stores.

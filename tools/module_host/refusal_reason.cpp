@@ -244,8 +244,10 @@ Reason BadPages(const IffStructure& structure, uint32_t pageNumber, bool everyPi
         everyPicture ? PicturePages(structure) : IlbmPages(structure);
     const IffChunk& container = structure.container;
     if (pages.empty()) {
-        return container.contents.empty() ? "the CAT holds no member at all"
-                                          : "the CAT holds no FORM ILBM page";
+        // The picture module reads a LIST as it reads a CAT.
+        const std::string held = container.id == IdText(ID_LIST) ? "the LIST" : "the CAT";
+        return held + (container.contents.empty() ? " holds no member at all"
+                                                  : " holds no FORM ILBM page");
     }
     if (container.id == IdText(ID_CAT) && container.looseBytes != 0) {
         return Bytes(container.looseBytes) + " at the end of the CAT make no whole chunk header";
@@ -259,9 +261,10 @@ Reason BadPages(const IffStructure& structure, uint32_t pageNumber, bool everyPi
 std::string ExplainRefusal(const IffStructure& structure, uint32_t pageNumber,
                            bool everyPicture) {
     Reason reason = NotAnIffFile(structure);
-    // The picture module reads a FORM of any picture type as a page.
-    const bool pictureForm = everyPicture && structure.container.id == IdText(ID_FORM) &&
-                             !PicturePages(structure).empty();
+    // The picture module reads a FORM of any picture type as a page, and a LIST.
+    const bool pictureForm = everyPicture && ((structure.container.id == IdText(ID_FORM) &&
+                                               !PicturePages(structure).empty()) ||
+                                              structure.container.id == IdText(ID_LIST));
     if (!reason && !pictureForm) reason = NotAnIlbmContainer(structure.container);
     if (!reason) reason = SizeDisagreesWithFile(structure);
     if (!reason) reason = BadPages(structure, pageNumber, everyPicture);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "tools/module_host/page_info.h"
 #include "tools/safe_files/edit_journal.h"
 #include "tools/safe_files/file_lock.h"
+#include "tools/safe_files/file_paths.h"
 #include "tools/safe_files/leftovers.h"
 #include "tools/safe_files/output_file.h"
 
@@ -74,9 +76,9 @@ CatMember MemberAt(const MappedFile& file, size_t at) {
     return DecodeContainerHeader(header);
 }
 
-// The next "FORM" ... "ILBM" header at or after from whose page fits in the file (a
-// missing pad byte at the very end is forgiven).
-bool NextCandidate(const MappedFile& file, size_t from, Candidate& found) {
+// The next FORM header at or after from, of a type the module reads as a page, whose
+// page fits in the file (a missing pad byte at the very end is forgiven).
+bool NextCandidate(const MappedFile& file, size_t from, PageFormTest isPage, Candidate& found) {
     const uint8_t* bytes = file.Bytes();
     for (size_t at = from; at + MEMBER_HEADER_BYTES <= file.Size(); ++at) {
         const void* hit = memmem(bytes + at, file.Size() - at, FORM_TEXT.data(), FORM_TEXT.size());
@@ -85,7 +87,7 @@ bool NextCandidate(const MappedFile& file, size_t from, Candidate& found) {
         if (at + MEMBER_HEADER_BYTES > file.Size()) return false;
         const CatMember member = MemberAt(file, at);
         const uint64_t length = CHUNK_HEADER_BYTES + uint64_t{member.size};
-        if (ClassifyMember(member) == MEMBER_FORM_ILBM && length <= file.Size() - at) {
+        if (member.id == ID_FORM && isPage(member.type) && length <= file.Size() - at) {
             found = {at, static_cast<size_t>(length)};
             return true;
         }
@@ -140,6 +142,12 @@ struct KeptPage {
     size_t cut = 0;
     size_t gap = 0;
     std::string summary;
+    // Chunks of a LIST's PROP that the page lacks, put in after its FORM type (a page
+    // of a LIST takes them from there); where that PROP starts.
+    std::vector<uint8_t> properties;
+    size_t propertiesAt = 0;  // from the page's start: after its BMHD, or its FORM type
+    size_t propertiesFrom = 0;
+    size_t propertiesEnd = 0;
 };
 
 struct Scan {
@@ -152,8 +160,22 @@ constexpr size_t MOST_GAPS_TRIED = 64;
 // half-way stopped at a multiple of it from where the move began.
 constexpr size_t MOVE_PIECE_BYTES = 1024;
 
+// A page of a LIST with the chunks its PROP gives put in where a reader looks for them,
+// the FORM's size grown by them.
+std::vector<uint8_t> WithProperties(const MappedFile& file, const KeptPage& page) {
+    const uint8_t* start = file.Bytes() + page.place.offset;
+    const size_t at = page.propertiesAt;
+    std::vector<uint8_t> bytes(page.place.length + page.properties.size());
+    std::memcpy(bytes.data(), start, at);
+    StoreBe32(&bytes[4], uint32_t(bytes.size() - CHUNK_HEADER_BYTES));
+    std::memcpy(bytes.data() + at, page.properties.data(), page.properties.size());
+    std::memcpy(bytes.data() + at + page.properties.size(), start + at, page.place.length - at);
+    return bytes;
+}
+
 std::vector<uint8_t> BytesOf(const MappedFile& file, const KeptPage& page) {
     const uint8_t* start = file.Bytes() + page.place.offset;
+    if (!page.properties.empty()) return WithProperties(file, page);
     if (page.gap == 0) return {start, start + page.place.length};
     const size_t head = page.cut - page.place.offset;
     std::vector<uint8_t> bytes(start, start + head);
@@ -236,7 +258,7 @@ bool Rejoin(const FilterModule& module, const MappedFile& file, const std::strin
     for (const size_t gap : PossibleGaps(file, place)) {
         if (gap == 0 || place.offset + place.length + gap > file.Size()) continue;
         for (const size_t cut : PossibleCuts(file, place, gap, moveStarts)) {
-            KeptPage trial{place, cut, gap, {}};
+            KeptPage trial{place, cut, gap, {}, {}, 0, 0, 0};
             WriteProbe(probe, BytesOf(file, trial));
             PageInfo info;
             if (LoadsWhole(module, probe, info) == RESULT_OK) {
@@ -247,6 +269,142 @@ bool Rejoin(const FilterModule& module, const MappedFile& file, const std::strin
         }
     }
     return false;
+}
+
+// A LIST's PROP found in the file: where it starts and ends, the FORM type it is for,
+// and where its chunks lie, each whole with its pad byte.
+struct FoundProperties {
+    struct Chunk {
+        uint32_t id;
+        size_t offset;
+        size_t length;
+    };
+    size_t offset = 0;
+    size_t end = 0;
+    uint32_t type = 0;
+    std::vector<Chunk> chunks;
+};
+
+// A PROP holds a few chunks; one with more than this many is taken for stray bytes, which
+// also bounds the work a file full of PROP ids can make.
+constexpr size_t MOST_PROPERTY_CHUNKS = 256;
+
+// The chunks of a PROP whose header is at, if they fill it exactly and each id is valid.
+bool ReadProperties(const MappedFile& file, size_t at, FoundProperties& found) {
+    const CatMember prop = MemberAt(file, at);
+    if (!IsValidChunkId(prop.type) || prop.size < CONTAINER_TYPE_BYTES ||
+        prop.evenSize > file.Size() - at - CHUNK_HEADER_BYTES) {
+        return false;
+    }
+    found = {at, at + CHUNK_HEADER_BYTES + size_t(prop.evenSize), prop.type, {}};
+    for (size_t chunk = at + MEMBER_HEADER_BYTES; chunk < found.end;) {
+        if (chunk + CHUNK_HEADER_BYTES > found.end || found.chunks.size() == MOST_PROPERTY_CHUNKS) {
+            return false;
+        }
+        uint8_t header[CHUNK_HEADER_BYTES];
+        std::memcpy(header, file.Bytes() + chunk, sizeof header);
+        const ChunkHeader decoded = DecodeChunkHeader(header);
+        if (!IsValidChunkId(decoded.id) || decoded.evenSize > found.end - chunk - CHUNK_HEADER_BYTES) {
+            return false;
+        }
+        const size_t length = CHUNK_HEADER_BYTES + size_t(decoded.evenSize);
+        found.chunks.push_back({decoded.id, chunk, length});
+        chunk += length;
+    }
+    return true;
+}
+
+// Which PROP reaches a page: the last one of the page's type before it with no LIST or
+// CAT header between them (each begins a new scope). Pages are asked for in file order.
+class PropertiesReach {
+public:
+    explicit PropertiesReach(const MappedFile& file) {
+        const uint8_t* bytes = file.Bytes();
+        for (size_t at = 0; at + MEMBER_HEADER_BYTES <= file.Size(); ++at) {
+            const uint32_t id = LoadBe32(bytes + at);
+            FoundProperties found;
+            if (id == ID_PROP && ReadProperties(file, at, found)) {
+                at = found.end - 1;
+                properties_.push_back(std::move(found));
+            } else if ((id == ID_LIST || id == ID_CAT) && IsValidChunkId(LoadBe32(bytes + at + 8))) {
+                scopes_.push_back(at);
+            }
+        }
+    }
+
+    const FoundProperties* At(size_t offset, uint32_t type) {
+        // A scope's header comes before the PROPs in it, and each PROP counts from its end.
+        for (;;) {
+            const bool prop = nextProp_ < properties_.size() && properties_[nextProp_].end <= offset;
+            const bool scope = nextScope_ < scopes_.size() && scopes_[nextScope_] < offset;
+            if (scope && (!prop || scopes_[nextScope_] < properties_[nextProp_].end)) {
+                reaching_.clear();
+                ++nextScope_;
+            } else if (prop) {
+                reaching_[properties_[nextProp_].type] = &properties_[nextProp_];
+                ++nextProp_;
+            } else {
+                break;
+            }
+        }
+        const auto found = reaching_.find(type);
+        return found == reaching_.end() ? nullptr : found->second;
+    }
+
+private:
+    std::vector<FoundProperties> properties_;
+    std::vector<size_t> scopes_;
+    size_t nextProp_ = 0;
+    size_t nextScope_ = 0;
+    std::map<uint32_t, const FoundProperties*> reaching_;
+};
+
+// The chunks of prop whose ids the page has none of, a BMHD first, and where they go: after
+// the page's own BMHD (a reader takes the chunks after it), or else after its FORM type.
+void TakeMissingProperties(const MappedFile& file, const FoundProperties& prop, KeptPage& page) {
+    std::vector<uint32_t> own;
+    page.propertiesAt = MEMBER_HEADER_BYTES;
+    const size_t end = page.place.offset + page.place.length;
+    for (size_t chunk = page.place.offset + MEMBER_HEADER_BYTES; chunk + CHUNK_HEADER_BYTES <= end;) {
+        uint8_t header[CHUNK_HEADER_BYTES];
+        std::memcpy(header, file.Bytes() + chunk, sizeof header);
+        const ChunkHeader decoded = DecodeChunkHeader(header);
+        own.push_back(decoded.id);
+        if (decoded.evenSize > end - chunk - CHUNK_HEADER_BYTES) break;
+        chunk += CHUNK_HEADER_BYTES + size_t(decoded.evenSize);
+        if (decoded.id == ID_BMHD && page.propertiesAt == MEMBER_HEADER_BYTES) {
+            page.propertiesAt = chunk - page.place.offset;
+        }
+    }
+    page.properties.clear();
+    for (const uint32_t bmhdFirst : {1, 0}) {
+        for (const FoundProperties::Chunk& chunk : prop.chunks) {
+            const bool missing = std::find(own.begin(), own.end(), chunk.id) == own.end();
+            if (missing && (chunk.id == ID_BMHD) == (bmhdFirst == 1)) {
+                const uint8_t* bytes = file.Bytes() + chunk.offset;
+                page.properties.insert(page.properties.end(), bytes, bytes + chunk.length);
+            }
+        }
+    }
+}
+
+// A page of a LIST loaded with what its PROP gives it.
+bool LoadsWithProperties(const FilterModule& module, const MappedFile& file,
+                         const std::string& probe, PropertiesReach& reach, KeptPage& page) {
+    const uint32_t type = MemberAt(file, page.place.offset).type;
+    const FoundProperties* prop = reach.At(page.place.offset, type);
+    if (prop == nullptr) return false;
+    KeptPage trial = page;
+    TakeMissingProperties(file, *prop, trial);
+    if (trial.properties.empty()) return false;
+    trial.propertiesFrom = prop->offset;
+    trial.propertiesEnd = prop->end;
+    WriteProbe(probe, BytesOf(file, trial));
+    PageInfo info;
+    if (LoadsWhole(module, probe, info) != RESULT_OK) return false;
+    page = trial;
+    page.summary = PageSummary(info.fields);
+    return true;
 }
 
 // Whether a member header or the end of the file follows the page, as in a sound file.
@@ -265,13 +423,20 @@ bool FollowedSoundly(const MappedFile& file, const Candidate& place) {
 // A page that loads but is not followed soundly may be the front of a page split by a move
 // and some bytes of others; when it rejoins whole with a part further on, the rejoined page
 // is kept.
+// A page of a LIST is loaded with what its PROP gives it first.
 Scan FindIntactPages(const FilterModule& module, const MappedFile& file, const std::string& probe) {
     Scan scan;
     Candidate candidate;
     size_t from = 0;
     std::vector<size_t> moveStarts = {MEMBER_HEADER_BYTES};
-    while (NextCandidate(file, from, candidate)) {
-        KeptPage page{candidate, 0, 0, {}};
+    PropertiesReach reach(file);
+    while (NextCandidate(file, from, module.PageForms(), candidate)) {
+        KeptPage page{candidate, 0, 0, {}, {}, 0, 0, 0};
+        if (LoadsWithProperties(module, file, probe, reach, page)) {
+            scan.kept.push_back(page);
+            from = candidate.offset + candidate.length;
+            continue;
+        }
         WriteProbe(probe, BytesOf(file, page));
         PageInfo info;
         const int32_t result = LoadsWhole(module, probe, info);
@@ -281,7 +446,7 @@ Scan FindIntactPages(const FilterModule& module, const MappedFile& file, const s
             scan.kept.push_back(page);
             from = candidate.offset + candidate.length + page.gap;
         } else if (result == RESULT_OK) {
-            page = {candidate, 0, 0, PageSummary(info.fields)};
+            page = {candidate, 0, 0, PageSummary(info.fields), {}, 0, 0, 0};
             scan.kept.push_back(page);
             from = candidate.offset + candidate.length;
         } else if (Rejoin(module, file, probe, candidate, moveStarts, page)) {
@@ -307,7 +472,7 @@ void NoteGap(Lines& lines, size_t from, size_t to) {
 std::string SameAsEarlier(const MappedFile& file, const std::vector<KeptPage>& kept, size_t i) {
     const std::vector<uint8_t> bytes = BytesOf(file, kept[i]);
     for (size_t j = 0; j < i; ++j) {
-        if (kept[j].place.length == kept[i].place.length && BytesOf(file, kept[j]) == bytes) {
+        if (BytesOf(file, kept[j]) == bytes) {
             return " (the same bytes as kept page " + std::to_string(j + 1) + ")";
         }
     }
@@ -317,17 +482,26 @@ std::string SameAsEarlier(const MappedFile& file, const std::vector<KeptPage>& k
 // What was kept and what was dropped, in file order; identical pages are pointed out.
 void Report(const MappedFile& file, const Scan& scan) {
     Lines lines;
-    const bool isCat = file.Size() >= MEMBER_HEADER_BYTES && MemberAt(file, 0).id == ID_CAT;
-    size_t covered = isCat ? MEMBER_HEADER_BYTES : 0;
+    const uint32_t outer = file.Size() >= MEMBER_HEADER_BYTES ? MemberAt(file, 0).id : 0;
+    size_t covered = outer == ID_CAT || outer == ID_LIST ? MEMBER_HEADER_BYTES : 0;
     for (size_t i = 0; i < scan.kept.size(); ++i) {
         const Candidate& place = scan.kept[i].place;
-        NoteGap(lines, covered, place.offset);
         const KeptPage& page = scan.kept[i];
-        const std::string where =
+        // The PROP a page took its chunks from is kept in it.
+        if (!page.properties.empty() && page.propertiesFrom >= covered) {
+            NoteGap(lines, covered, page.propertiesFrom);
+            covered = page.propertiesEnd;
+        }
+        NoteGap(lines, covered, place.offset);
+        std::string where =
             page.gap == 0 ? "offset " + std::to_string(place.offset)
                           : "offsets " + std::to_string(place.offset) + " to " +
                                 std::to_string(page.cut - 1) + " and from " +
                                 std::to_string(page.cut + page.gap) + " on, put back together";
+        if (!page.properties.empty()) {
+            where += ", with what the PROP at offset " + std::to_string(page.propertiesFrom) +
+                     " gives it";
+        }
         lines.push_back({place.offset, "kept page " + std::to_string(i + 1) + " (" + where +
                                            "): " + page.summary + SameAsEarlier(file, scan.kept, i)});
         if (page.gap != 0) {
@@ -355,7 +529,10 @@ void Report(const MappedFile& file, const Scan& scan) {
 void WriteAlbum(const MappedFile& file, const std::vector<KeptPage>& kept, std::FILE* stream,
                 const std::string& out) {
     uint64_t size = CONTAINER_TYPE_BYTES;
-    for (const KeptPage& page : kept) size += page.place.length + (page.place.length & 1);
+    for (const KeptPage& page : kept) {
+        const size_t length = page.place.length + page.properties.size();
+        size += length + (length & 1);
+    }
     if (size > UINT32_MAX - 8) throw Failure(out + ": the pages found are too many for one file");
     uint8_t header[CONTAINER_HEADER_BYTES];
     EncodeContainerHeader(ID_CAT, static_cast<uint32_t>(size), ID_ILBM, header);
@@ -366,13 +543,6 @@ void WriteAlbum(const MappedFile& file, const std::vector<KeptPage>& kept, std::
         if (bytes.size() & 1) written = written && std::fputc(0, stream) == 0;
     }
     if (!written) throw Failure(SystemFailure(out + ": cannot write the file"));
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace
@@ -395,7 +565,8 @@ void Salvage(const std::string& damaged, const std::string& out) {
     OutputFile album(out, OutputFile::Mode::WithStream);
     Scan scan;
     {
-        OutputFile probe(out + ".probe", OutputFile::Mode::InPrivateFolder);
+        // A name of its own beside OUT, so that OUT's name may be as long as any.
+        OutputFile probe(SplitPath(out).folder + "salvage.probe", OutputFile::Mode::InPrivateFolder);
         scan = FindIntactPages(module, file, probe.TempPath());
     }
     Report(file, scan);

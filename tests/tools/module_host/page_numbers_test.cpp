@@ -211,5 +211,29 @@ TEST_F(PageNumbers, EditsRefuseAFileWhoseSizeDisagreesAndPointToSalvage) {
     EXPECT_EQ(pages.exitCode, 1) << "a page left outside the CAT is not dropped as padding";
 }
 
+// A LIST is read page by page but never edited: each edit is refused and changes nothing.
+TEST_F(PageNumbers, EditsOfAListAreRefusedAndChangeNothing) {
+    const Bytes prop = Container("PROP", "ILBM", {BmhdChunk(Shape(16, 1, 1)),
+                                                  CmapChunk({0x000000, 0xFFFFFF})});
+    const std::string list =
+        dir_.Write("list.iff", Container("LIST", "ILBM",
+                                         {prop, Form({Chunk("BODY", Bytes{0xF0, 0x0F})}),
+                                          Form({Chunk("BODY", Bytes{0x0F, 0xF0})})}));
+    const Bytes before = ReadWholeFile(list);
+    const RgbPicture second = Page(list, 2);
+    ASSERT_EQ(second.width, 16u);
+    for (const Args& args : {Args{"delete", list, "1"}, Args{"move", list, "1", "2"},
+                             Args{"convert", Png(2), list, "--multi-page"},
+                             Args{"convert", Png(2), list, "--insert", "1"},
+                             Args{"convert", Png(2), list, "--replace", "2"}}) {
+        SCOPED_TRACE(args[0] + " " + args.back());
+        const ProgramRun run = RunIlbm(args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("not a multi-page ILBM file (CAT)"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadWholeFile(list), before);
+    }
+    EXPECT_TRUE(SamePixels(second, Page(list, 2)));
+}
+
 }  // namespace
 }  // namespace test

@@ -50,8 +50,8 @@ std::vector<RefusalCase> RefusalCases() {
          "a PNG image, not an IFF ILBM file", "(-9)"},
         {"a text file", Text("hello, world\n"),
          "not an IFF file: it begins with hell, not FORM, CAT or LIST", "(-9)"},
-        {"a LIST", Concat({Text("LIST"), Be32(4), Text("ILBM")}),
-         "a LIST container (pages sharing properties), which this module does not read", "(-16)"},
+        {"an empty LIST", Concat({Text("LIST"), Be32(4), Text("ILBM")}),
+         "the LIST holds no member at all", "(-144)"},
         {"a sound", FormOf("8SVX", Chunk("VHDR", Bytes(20, 0))),
          "a FORM 8SVX (sampled sound), which this module does not read", "(-9)"},
         {"an unknown FORM type", FormOf("XYZW", {}), "a FORM XYZW, not a FORM ILBM picture", "(-9)"},
@@ -103,6 +103,18 @@ TEST(IlbmRefusals, EachFaultOfAFileIsNamedInWordsWithTheModulesCode) {
         EXPECT_NE(run.err.find(std::string(c.reason) + " " + c.code), std::string::npos) << run.err;
         EXPECT_FALSE(FileExists(out));
     }
+}
+
+// The ILBM module reads no LIST, and says so.
+TEST(IlbmRefusals, TheExactReadingRefusesAList) {
+    TempDir dir;
+    const std::string path = dir.Write("list.iff", Concat({Text("LIST"), Be32(4), Text("ILBM")}));
+    const ProgramRun run = RunIlbm({"convert", path, dir.File("list.png"), "--exact"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("a LIST container (pages sharing properties), which this module does "
+                           "not read (-16)"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST(IlbmRefusals, ABrokenPageOfACatIsNamedWhenThatPageIsAsked) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ilbm_builder.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_program.h"
@@ -174,6 +175,61 @@ TEST_F(Salvage, SampleFilesOfOtherWritersGiveTheirPages) {
                                 {"--page", std::to_string(page)}));
         }
     }
+}
+
+// Pages of every picture type the module reads are kept, and a page of a LIST is kept
+// with what its PROP gives it, so that it loads alone with the pixels and colours it had.
+TEST_F(Salvage, PagesOfOtherPictureTypesAndOfAListAreKeptAsTheyLoaded) {
+    const std::vector<uint32_t> colours{0x102030, 0xF0E0D0};
+    const Bytes ilbm = Form({BmhdChunk(Shape(16, 1, 1)), CmapChunk(colours),
+                             Chunk("BODY", Bytes{0xF0, 0x0F})});
+    const Bytes pbm = Container("FORM", "PBM ", {BmhdChunk(Shape(4, 1, 8)), CmapChunk(colours),
+                                                 Chunk("BODY", Bytes{1, 0, 0, 1})});
+    const Bytes prop = Container("PROP", "ILBM", {BmhdChunk(Shape(16, 1, 1)), CmapChunk(colours)});
+    const Bytes bare = Form({Chunk("BODY", Bytes{0xAA, 0x55})});
+    const Bytes own = Form({BmhdChunk(Shape(8, 1, 1)), Chunk("BODY", Bytes{0x81, 0})});
+    const auto cut = [](Bytes bytes) {
+        bytes.resize(bytes.size() - 3);
+        return bytes;
+    };
+    const struct Case {
+        const char* name;
+        Bytes intact;         // the file the pages are read from before the damage
+        Bytes damaged;        // the same with its last page cut short
+        size_t pages;         // kept
+        const char* reported;  // in the report
+    } cases[] = {
+        {"a CAT with a PBM page", Cat({ilbm, pbm, ilbm}), cut(Cat({ilbm, pbm, ilbm})), 2,
+         "kept page 2 (offset 76)"},
+        {"a LIST", Container("LIST", "ILBM", {prop, bare, own, bare}),
+         cut(Container("LIST", "ILBM", {prop, bare, own, bare})), 2,
+         "kept page 1 (offset 66, with what the PROP at offset 12 gives it)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string intact = dir_.Write("intact.iff", c.intact);
+        ProgramRun report;
+        const std::vector<Bytes> pages = Salvaged(c.damaged, &report);
+        ASSERT_EQ(pages.size(), c.pages) << report.out;
+        EXPECT_NE(report.out.find(c.reported), std::string::npos) << report.out;
+        EXPECT_EQ(report.out.rfind("kept page 1 (", 0), 0u) << "the container and its PROP are kept";
+        for (size_t page = 1; page <= c.pages; ++page) {
+            SCOPED_TRACE("page " + std::to_string(page));
+            const std::string number = std::to_string(page);
+            ASSERT_TRUE(Convert(intact, dir_.File("was.png"), {"--page", number}));
+            ASSERT_TRUE(Convert(dir_.File("salvaged.iff"), dir_.File("is.png"), {"--page", number}));
+            EXPECT_TRUE(SamePixels(ReadPng(dir_.File("was.png")), ReadPng(dir_.File("is.png"))));
+        }
+    }
+}
+
+// OUT's name may be as long as a name may be: the probe beside it has a name of its own.
+TEST_F(Salvage, AnOutputNameOfTheLongestLengthIsWritten) {
+    const std::string in = dir_.Write("damaged.iff", old_);
+    const std::string out = dir_.File(std::string(255 - 4, 'n') + ".iff");
+    const ProgramRun run = RunIlbm({"salvage", in, out});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ReadWholeFile(out), old_);
 }
 
 TEST_F(Salvage, AFileWithoutAnyIntactPageWritesNothingAndSaysSo) {
