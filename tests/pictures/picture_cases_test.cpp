@@ -332,6 +332,10 @@ std::vector<PictureCase> Cases() {
                        Chunk("DBOD", Concat({Bytes(12, 0x11), Bytes{0x11, 0x10}})),
                        Chunk("ANNO", Bytes{'x', 'y'})}),
          RESULT_OK, RESULT_NOT_THIS_FORMAT, 32, {}},
+        {"TvdcWidestPageOverATinyBody",
+         Page("DEEP", {Dgbl(64000, 4000, 5), RGBA_ELEMENTS, COUNTING_DELTAS,
+                       Chunk("DBOD", Bytes{0x11, 0x11, 0x11, 0x11})}),
+         RESULT_OK, RESULT_NOT_THIS_FORMAT, 32, {}},
         // A LIST: its PROP gives the FORMs of the PROP's type what they lack.
         {"ListWithoutPropReadsLikeACat",
          Container("LIST", "ILBM", {Page("ILBM", {BmhdChunk(Shape(16, 1, 1)), CmapChunk(GREYS),
