@@ -11,7 +11,7 @@ from . import _pixels
 from . import _records as r
 from ._module import IlbmError, module
 from ._pages import Page, _fail, _info, _REFUSED
-from ._source import FileLock
+from ._source import FileLock, refuse_special_target
 
 _SAVED_MODES = {"1": "P", "L": "P", "P": "P", "RGB": "RGB"}
 
@@ -104,8 +104,10 @@ def _save(path, image, bits, file_format, page_flags=0, page_number=0):
 def save_new(path, image, bits, file_format):
     """Writes a new file under a private temporary name beside path and puts it in place.
 
-    Answers False, leaving path alone, when a multi-page file appeared there meanwhile."""
+    Answers False, leaving path alone, when a multi-page file appeared there meanwhile.
+    A device, FIFO or socket there is refused before anything is written."""
     target = os.path.realpath(path)
+    refuse_special_target(path)
     folder = tempfile.mkdtemp(prefix=".ilbm-", dir=os.path.dirname(target))
     try:
         made = os.path.join(folder, os.path.basename(target))

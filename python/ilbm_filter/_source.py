@@ -1,6 +1,7 @@
 """The file the module reads: the caller's file, a spooled copy of a stream (the module
 opens files by name), or, when the module refuses a file only because its container size
 disagrees with the file, a corrected copy."""
+import errno
 import fcntl
 import os
 import shutil
@@ -8,6 +9,8 @@ import stat
 import tempfile
 import warnings
 import weakref
+
+from ._module import IlbmError
 
 _HEADER_BYTES = 12
 
@@ -115,11 +118,40 @@ class Source:
         self.close()
 
 
+def _kind_in_words(mode):
+    if stat.S_ISDIR(mode):
+        return "a folder"
+    if stat.S_ISFIFO(mode):
+        return "a FIFO"
+    if stat.S_ISSOCK(mode):
+        return "a socket"
+    if stat.S_ISCHR(mode) or stat.S_ISBLK(mode):
+        return "a device"
+    return "of an unknown kind"
+
+
+def refuse_special_target(path):
+    """Refuses a name that is a device, FIFO or socket (through symbolic links) before a
+    save: renaming the new file into place would put a plain file there (as root, even
+    /dev/null). A missing name, a regular file or a folder passes."""
+    try:
+        mode = os.stat(path).st_mode
+    except FileNotFoundError:
+        return
+    if not (stat.S_ISREG(mode) or stat.S_ISDIR(mode)):
+        raise NotRegularFile(f"{os.fspath(path)} is {_kind_in_words(mode)}, not a file to replace; "
+                             "save to a file object opened on it instead")
+
+
+def _not_regular(path, mode):
+    return NotRegularFile(f"{os.fspath(path)} is {_kind_in_words(mode)}, not a regular file")
+
+
 class FileLock:
     """An advisory lock on a file (shared to read, exclusive to edit), the one `ilbm` takes.
 
     A missing file is not locked; anything but a regular file is refused (opening a FIFO
-    would wait for a writer)."""
+    would wait for a writer, so it is opened without waiting; a socket cannot be opened)."""
 
     def __init__(self, path, exclusive):
         self._descriptor = None
@@ -127,9 +159,14 @@ class FileLock:
             descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
         except FileNotFoundError:
             return
+        except OSError as failure:
+            if failure.errno == errno.ENXIO and stat.S_ISSOCK(os.stat(path).st_mode):
+                raise _not_regular(path, stat.S_IFSOCK) from None
+            raise
         try:
-            if not stat.S_ISREG(os.fstat(descriptor).st_mode):
-                raise NotRegularFile(f"{os.fspath(path)} is not a regular file")
+            mode = os.fstat(descriptor).st_mode
+            if not stat.S_ISREG(mode):
+                raise _not_regular(path, mode)
             fcntl.flock(descriptor, fcntl.LOCK_EX if exclusive else fcntl.LOCK_SH)
         except BaseException:
             os.close(descriptor)
@@ -145,5 +182,5 @@ class FileLock:
             self._descriptor = None
 
 
-class NotRegularFile(OSError):
-    """The path names a folder, a FIFO or a device."""
+class NotRegularFile(IlbmError):
+    """The path names a folder, a FIFO, a socket or a device."""

@@ -1,7 +1,11 @@
 """Saving: pictures round-trip through the module, multi-page files are edited page by page,
 and every refusal raises with the module's words and code while the file keeps its pages."""
+import faulthandler
 import io
+import os
 import random
+import socket
+import stat
 
 import pytest
 from PIL import Image
@@ -164,3 +168,75 @@ def test_modes_the_module_cannot_write_are_refused(tmp_path, mode):
 def test_too_few_planes_for_the_indices_are_refused(tmp_path):
     with pytest.raises(ilbm_filter.IlbmError, match="cannot be written with 2 planes"):
         ilbm_filter.save_page(tmp_path / "x.iff", _palette_picture(4, 4, 4, seed=5), bits=2)
+
+
+def _special_node(folder, kind):
+    """A FIFO, a character device like /dev/null (made as root, else the test is skipped), a
+    socket, or a symbolic link to a FIFO, named kind in folder (the working folder, which
+    keeps the socket's address short)."""
+    path = folder / kind
+    if kind == "device":
+        try:
+            os.mknod(path, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+        except PermissionError:
+            pytest.skip("making a device needs root")
+    elif kind == "socket":
+        with socket.socket(socket.AF_UNIX) as listener:
+            listener.bind(kind)
+    elif kind == "link":
+        os.mkfifo(folder / "fifo")
+        os.symlink("fifo", path)
+    else:
+        os.mkfifo(path)
+    return path
+
+
+def _kinds(folder):
+    return {path.name: stat.S_IFMT(os.lstat(path).st_mode) for path in folder.iterdir()}
+
+
+_SPECIAL_WORDS = {"fifo": "a FIFO", "device": "a device", "socket": "a socket", "link": "a FIFO"}
+
+
+# Saving renames a new file into place, which would put a plain file where a FIFO, device or
+# socket was (as root, even /dev/null); edits open the file. Each is refused in words, at
+# once (a FIFO is never waited on), and the node is left as it was, with nothing beside it.
+@pytest.mark.parametrize("kind", list(_SPECIAL_WORDS))
+@pytest.mark.parametrize("action", ["save", "append", "insert", "replace", "delete"])
+def test_a_device_fifo_or_socket_is_refused_and_kept(tmp_path, monkeypatch, kind, action):
+    monkeypatch.chdir(tmp_path)
+    path = _special_node(tmp_path, kind)
+    before = _kinds(tmp_path)
+    picture = _palette_picture(5, 3, 2, seed=6)
+    calls = {"save": lambda: ilbm_filter.save_page(path, picture),
+             "append": lambda: ilbm_filter.save_page(path, picture, multi_page=True),
+             "insert": lambda: ilbm_filter.save_page(path, picture, insert=1),
+             "replace": lambda: ilbm_filter.save_page(path, picture, replace=1),
+             "delete": lambda: ilbm_filter.delete_page(path, 1)}
+    faulthandler.dump_traceback_later(60, exit=True)
+    try:
+        with pytest.raises(ilbm_filter.IlbmError, match=f"{kind} is {_SPECIAL_WORDS[kind]}, not a"):
+            calls[action]()
+    finally:
+        faulthandler.cancel_dump_traceback_later()
+    assert _kinds(tmp_path) == before
+
+
+# Pillow hands the plugin an open file object: one opened on a FIFO or a device is written
+# through as it is, and the bytes that come out of the FIFO are the picture.
+@pytest.mark.parametrize("kind", ["fifo", "device"])
+def test_pillow_writes_into_a_file_object_opened_on_a_fifo_or_device(tmp_path, monkeypatch, kind):
+    monkeypatch.chdir(tmp_path)
+    path = _special_node(tmp_path, kind)
+    before = _kinds(tmp_path)
+    picture = _palette_picture(9, 7, 4, seed=7)
+    reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)  # so that opening the FIFO to write does not wait
+    try:
+        with open(path, "wb") as writer:
+            picture.save(writer, format="ILBM")
+        written = os.read(reader, 1 << 16)
+    finally:
+        os.close(reader)
+    if kind == "fifo":
+        _same(Image.open(io.BytesIO(written)), picture)
+    assert _kinds(tmp_path) == before

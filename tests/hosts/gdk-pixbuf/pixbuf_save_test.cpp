@@ -1,7 +1,13 @@
 // gdk_pixbuf_save(..., "ilbm"): through fltSave, read back by the loader and by
-// netpbm's ilbmtoppm.
+// netpbm's ilbmtoppm; saves to a FIFO and to a device.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +111,42 @@ TEST_F(PixbufSave, RefusalGivesTheModulesReason) {
     EXPECT_EQ(error->domain, GDK_PIXBUF_ERROR);
     EXPECT_NE(std::string(error->message).find("(-11)"), std::string::npos) << error->message;
     g_clear_error(&error);
+}
+
+// The loader never writes to a name: gdk-pixbuf opens the file and hands the loader the
+// stream. A FIFO (with a reader, else gdk-pixbuf's open waits) and a device (as root) saved
+// to get the picture's bytes through it and stay what they were.
+TEST_F(PixbufSave, AFifoOrDeviceSavedToGetsTheBytesAndIsKept) {
+    const PixbufPtr picture(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 9, 7));
+    ASSERT_NE(picture, nullptr);
+    gdk_pixbuf_fill(picture.get(), 0x336699ff);
+    const std::string regular = folder_.File("regular.iff");
+    ASSERT_TRUE(gdk_pixbuf_save(picture.get(), regular.c_str(), "ilbm", nullptr, nullptr));
+    const std::vector<uint8_t> expected = ReadWholeFile(regular);
+    ASSERT_LT(expected.size(), size_t{4096});  // within a pipe's buffer: no write waits
+    std::vector<std::pair<std::string, mode_t>> specials{{folder_.File("fifo"), S_IFIFO}};
+    ASSERT_EQ(mkfifo(specials[0].first.c_str(), 0600), 0);
+    const std::string device = folder_.File("null");
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) specials.emplace_back(device, S_IFCHR);
+    for (const auto& [path, kind] : specials) {
+        SCOPED_TRACE(path);
+        const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        GError* error = nullptr;
+        EXPECT_TRUE(gdk_pixbuf_save(picture.get(), path.c_str(), "ilbm", &error, nullptr))
+            << (error != nullptr ? error->message : "");
+        g_clear_error(&error);
+        std::vector<uint8_t> received(expected.size() + 1);
+        const ssize_t got = read(reader, received.data(), received.size());
+        close(reader);
+        received.resize(static_cast<size_t>(std::max<ssize_t>(got, 0)));
+        if (kind == S_IFIFO) {
+            EXPECT_EQ(received, expected);
+        }
+        struct stat status {};
+        ASSERT_EQ(lstat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & S_IFMT, kind) << "replaced";
+    }
 }
 
 }  // namespace
