@@ -12,8 +12,9 @@ inline constexpr uint32_t ID_CTBL = ChunkId("CTBL");
 inline constexpr uint32_t ID_PCHG = ChunkId("PCHG");
 
 // FORM DEEP's chunks: global fields, the pixel's elements, the page's size and
-// place, the pixels.
+// place, the pixels, and TVPaint's table of deltas for TVDC-compressed pixels.
 inline constexpr uint32_t ID_DGBL = ChunkId("DGBL");
 inline constexpr uint32_t ID_DPEL = ChunkId("DPEL");
 inline constexpr uint32_t ID_DLOC = ChunkId("DLOC");
 inline constexpr uint32_t ID_DBOD = ChunkId("DBOD");
+inline constexpr uint32_t ID_TVDC = ChunkId("TVDC");
