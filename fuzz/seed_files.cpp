@@ -123,19 +123,24 @@ std::vector<std::pair<std::string, Bytes>> MultiPageFiles(const std::string& scr
 }
 
 // FORM DEEP pages for the picture target: stored RGB, ByteRun1 rows of RGBA
-// elements in another order with a DLOC, and one in a CAT beside an ILBM page.
-Bytes DeepPage(uint16_t compression, const Bytes& elements, const Bytes& body, bool location) {
+// elements in another order with a DLOC, TVDC rows with runs of its zero
+// delta, and one in a CAT beside an ILBM page. between: the chunks before the DBOD.
+Bytes DeepPage(uint16_t compression, const Bytes& elements, const Bytes& between,
+               const Bytes& body) {
     const Bytes globals = test::Concat({test::Be16(3), test::Be16(2), test::Be16(compression),
                                         Bytes{1, 1}});
-    const Bytes place = test::Concat({test::Be16(3), test::Be16(2), test::Be16(0), test::Be16(0)});
-    if (!location) {
-        return test::Container("FORM", "DEEP", {test::Chunk("DGBL", globals),
-                                                test::Chunk("DPEL", elements),
-                                                test::Chunk("DBOD", body)});
-    }
     return test::Container("FORM", "DEEP", {test::Chunk("DGBL", globals),
-                                            test::Chunk("DPEL", elements),
-                                            test::Chunk("DLOC", place), test::Chunk("DBOD", body)});
+                                            test::Chunk("DPEL", elements), between,
+                                            test::Chunk("DBOD", body)});
+}
+
+Bytes TvdcChunk() {
+    Bytes deltas;
+    for (int16_t delta : {0, 1, -1, 4, -4, 16, -16, 64, 0, 256, 300, -300, 127, -128, 2, -2}) {
+        const Bytes be = test::Be16(uint16_t(delta));
+        deltas.insert(deltas.end(), be.begin(), be.end());
+    }
+    return test::Chunk("TVDC", deltas);
 }
 
 std::vector<std::pair<std::string, Bytes>> DeepFiles() {
@@ -144,10 +149,15 @@ std::vector<std::pair<std::string, Bytes>> DeepFiles() {
     Bytes stored(18);
     for (size_t i = 0; i < stored.size(); ++i) stored[i] = uint8_t(i * 29);
     const Bytes runs{0xF5, 0x80, 0x03, 1, 2, 3, 4, 0xF9, 9};
-    const Bytes storedPage = DeepPage(0, rgb, stored, false);
+    const Bytes place = test::Concat({test::Be16(3), test::Be16(2), test::Be16(0), test::Be16(0)});
+    // Each element of a 3-pixel row: nibbles, a 0 delta's count after it.
+    const Bytes tvdcRows{0x12, 0x30, 0x01, 0x45, 0x60, 0x02, 0x9A, 0xB0,
+                         0x00, 0x1F, 0x70, 0x1F, 0xCD, 0xE0, 0xF8, 0x10};
+    const Bytes storedPage = DeepPage(0, rgb, {}, stored);
     return {
         {"deep-rgb-stored", storedPage},
-        {"deep-argb-byterun1-dloc", DeepPage(1, argb, Bytes(runs.begin(), runs.end()), true)},
+        {"deep-argb-byterun1-dloc", DeepPage(1, argb, test::Chunk("DLOC", place), runs)},
+        {"deep-argb-tvdc", DeepPage(5, argb, TvdcChunk(), tvdcRows)},
         {"cat-deep-and-ilbm", CatOf({storedPage, Page(PAGES[1])})},
     };
 }

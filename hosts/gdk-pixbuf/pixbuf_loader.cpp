@@ -3,6 +3,8 @@
 // is reported as soon as its BMHD has arrived, so the viewer can ask for a scaled
 // picture; when the last byte is in, every page of the file is loaded through the
 // filter module, page 1 as the picture and all pages as the frames of an animation.
+// It takes every file the picture module reads (FORM ILBM, PBM, ACBM, RGBN, RGB8, DEEP,
+// a CAT or LIST of them); the first module, when it is the one found, refuses some.
 // Saving goes through fltSave.
 #define GDK_PIXBUF_ENABLE_BACKEND
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -218,11 +220,17 @@ G_MODULE_EXPORT void fill_vtable(GdkPixbufModule* module) {
 }
 
 G_MODULE_EXPORT void fill_info(GdkPixbufFormat* info) {
-    // FORM....ILBM, FORM....PBM  and CAT , the size bytes left open.
+    // The files the picture module reads: a FORM of each picture type (the size bytes
+    // left open), a CAT or a LIST of them.
     static GdkPixbufModulePattern signature[] = {
         {const_cast<char*>("FORM    ILBM"), const_cast<char*>("    xxxx    "), 100},
         {const_cast<char*>("FORM    PBM "), const_cast<char*>("    xxxx    "), 100},
+        {const_cast<char*>("FORM    ACBM"), const_cast<char*>("    xxxx    "), 100},
+        {const_cast<char*>("FORM    RGBN"), const_cast<char*>("    xxxx    "), 100},
+        {const_cast<char*>("FORM    RGB8"), const_cast<char*>("    xxxx    "), 100},
+        {const_cast<char*>("FORM    DEEP"), const_cast<char*>("    xxxx    "), 100},
         {const_cast<char*>("CAT "), nullptr, 60},
+        {const_cast<char*>("LIST"), nullptr, 60},
         {nullptr, nullptr, 0},
     };
     static gchar* mimeTypes[] = {const_cast<gchar*>("image/x-ilbm"), nullptr};

@@ -12,13 +12,13 @@
 #include "ilbm/structure/container_mend.h"
 #include "ilbm/structure/iff_chunks.h"
 #include "ilbm/structure/iff_tree.h"
+#include "ilbm/structure/ilbm_records.h"
 
 namespace pixbuf_host {
 
 namespace {
 
 constexpr size_t BMHD_SIZE_BYTES = 4;  // w and h, the first fields of a BMHD
-const uint32_t ID_BMHD = ChunkId("BMHD");
 
 std::runtime_error SystemFailure(const std::string& what) {
     return std::runtime_error(what + ": " + std::strerror(errno));
@@ -86,36 +86,119 @@ void SpooledFile::Peek() {
     }
 }
 
-// One step of the walk to the first BMHD; answers false when it needs more bytes.
 bool SpooledFile::PeekStep() {
-    uint8_t container[CONTAINER_HEADER_BYTES];
-    if (nextChunk_ == 0) {  // the file's container: a FORM, or a CAT whose first member is one
-        if (!ReadAt(0, container, sizeof container)) return false;
-        ContainerHeader form = DecodeContainerHeader(container);
-        const bool cat = form.id == ID_CAT;
-        if (!cat && form.id != ID_FORM) return peeking_ = false;
-        if (cat && !ReadAt(CONTAINER_HEADER_BYTES, container, sizeof container)) return false;
-        if (cat) form = DecodeContainerHeader(container);
-        if (form.id != ID_FORM) return peeking_ = false;
-        const uint64_t formStart = cat ? CONTAINER_HEADER_BYTES : 0;
-        formEnd_ = formStart + CHUNK_HEADER_BYTES + form.evenSize;
-        nextChunk_ = formStart + CONTAINER_HEADER_BYTES;
+    switch (stage_) {
+        case PeekStage::container: return PeekContainer();
+        case PeekStage::members: return PeekMember();
+        case PeekStage::prop: return PeekPropChunk();
+        case PeekStage::form: return PeekFormChunk();
+    }
+    return StopPeeking(std::nullopt);
+}
+
+bool SpooledFile::StopPeeking(std::optional<PageSize> size) {
+    if (size && size->width > 0 && size->height > 0) earlySize_ = size;
+    peeking_ = false;
+    return false;
+}
+
+// A FORM is the page; a CAT's or LIST's members are walked to the first page.
+bool SpooledFile::PeekContainer() {
+    uint8_t bytes[CONTAINER_HEADER_BYTES];
+    if (!ReadAt(0, bytes, sizeof bytes)) return false;
+    const ContainerHeader container = DecodeContainerHeader(bytes);
+    if (container.id == ID_FORM) {
+        if (!IsPictureForm(container.type)) return StopPeeking(std::nullopt);
+        EnterForm(0, container);
         return true;
     }
+    if (container.id != ID_CAT && container.id != ID_LIST) return StopPeeking(std::nullopt);
+    list_ = container.id == ID_LIST;
+    stage_ = PeekStage::members;
+    nextChunk_ = CONTAINER_HEADER_BYTES;
+    membersEnd_ = CHUNK_HEADER_BYTES + container.evenSize;
+    return true;
+}
+
+// Pages are the FORMs of picture types; a LIST's PROPs give the FORMs after them their
+// defaults; every other member is passed over, as the modules pass it over.
+bool SpooledFile::PeekMember() {
+    uint8_t bytes[CONTAINER_HEADER_BYTES];
+    if (nextChunk_ + CONTAINER_HEADER_BYTES > membersEnd_) return StopPeeking(std::nullopt);
+    if (!ReadAt(nextChunk_, bytes, sizeof bytes)) return false;
+    const ContainerHeader member = DecodeContainerHeader(bytes);
+    if (member.id == ID_FORM && IsPictureForm(member.type)) {
+        // Page 1 of a CAT is its first ILBM to the first module, its first picture to the other.
+        if (!list_ && member.type != ID_ILBM) return StopPeeking(std::nullopt);
+        EnterForm(nextChunk_, member);
+        return true;
+    }
+    if (member.id == ID_PROP && list_) {
+        stage_ = PeekStage::prop;
+        propType_ = member.type;
+        propSize_.reset();
+        chunksEnd_ = nextChunk_ + CHUNK_HEADER_BYTES + member.evenSize;
+        nextChunk_ += CONTAINER_HEADER_BYTES;
+        return true;
+    }
+    nextChunk_ += CHUNK_HEADER_BYTES + member.evenSize;
+    return true;
+}
+
+bool SpooledFile::PeekPropChunk() {
     uint8_t bytes[CHUNK_HEADER_BYTES];
-    if (nextChunk_ + CHUNK_HEADER_BYTES > formEnd_) return peeking_ = false;
+    if (nextChunk_ + CHUNK_HEADER_BYTES > chunksEnd_) {
+        stage_ = PeekStage::members;
+        nextChunk_ = chunksEnd_;
+        return true;
+    }
     if (!ReadAt(nextChunk_, bytes, sizeof bytes)) return false;
     const ChunkHeader chunk = DecodeChunkHeader(bytes);
-    if (chunk.id != ID_BMHD) {
-        nextChunk_ = ChunkEnd(nextChunk_, chunk);
+    if (chunk.id == ID_BMHD && !ReadBmhdSize(nextChunk_, chunk, propSize_)) return false;
+    nextChunk_ = ChunkEnd(nextChunk_, chunk);
+    return true;
+}
+
+void SpooledFile::EnterForm(uint64_t start, const ContainerHeader& form) {
+    stage_ = PeekStage::form;
+    formType_ = form.type;
+    chunksEnd_ = start + CHUNK_HEADER_BYTES + form.evenSize;
+    nextChunk_ = start + CONTAINER_HEADER_BYTES;
+}
+
+// The page's own BMHD; in a LIST, the PROP's stands in for one that does not come
+// before the page's body.
+bool SpooledFile::PeekFormChunk() {
+    // DEEP's size is in its DGBL and DLOC: it comes with the whole file.
+    if (formType_ == ID_DEEP) return StopPeeking(std::nullopt);
+    const std::optional<PageSize> given =
+        list_ && propType_ == formType_ ? propSize_ : std::nullopt;
+    uint8_t bytes[CHUNK_HEADER_BYTES];
+    if (nextChunk_ + CHUNK_HEADER_BYTES > chunksEnd_) return StopPeeking(given);
+    if (!ReadAt(nextChunk_, bytes, sizeof bytes)) return false;
+    const ChunkHeader chunk = DecodeChunkHeader(bytes);
+    if (chunk.id == ID_BMHD) {
+        std::optional<PageSize> own;
+        return ReadBmhdSize(nextChunk_, chunk, own) && StopPeeking(own);
+    }
+    const uint32_t body = PageBodyId(formType_);
+    if (given && (chunk.id == body || (body == ID_BODY && chunk.id == ID_BODY_LOWER))) {
+        return StopPeeking(given);
+    }
+    nextChunk_ = ChunkEnd(nextChunk_, chunk);
+    return true;
+}
+
+bool SpooledFile::ReadBmhdSize(uint64_t offset, const ChunkHeader& bmhd,
+                               std::optional<PageSize>& size) const {
+    if (bmhd.size < BMHD_SIZE_BYTES) {
+        size.reset();
         return true;
     }
-    if (chunk.size < BMHD_SIZE_BYTES) return peeking_ = false;
-    uint8_t size[BMHD_SIZE_BYTES];
-    if (!ReadAt(nextChunk_ + CHUNK_HEADER_BYTES, size, sizeof size)) return false;
-    const PageSize page{int32_t(LoadBe16(size)), int32_t(LoadBe16(size + 2))};
-    if (page.width > 0 && page.height > 0) earlySize_ = page;
-    return peeking_ = false;
+    uint8_t fields[BMHD_SIZE_BYTES];
+    if (!ReadAt(offset + CHUNK_HEADER_BYTES, fields, sizeof fields)) return false;
+    size = PageSize{int32_t(LoadBe16(fields)), int32_t(LoadBe16(fields + 2))};
+    return true;
 }
 
 // The structure reader's mend, the one `ilbm` reads such a file with.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "hosts/gdk-pixbuf/page_pixels.h"
+#include "ilbm/structure/iff_chunks.h"
 
 namespace pixbuf_host {
 
@@ -29,8 +30,11 @@ public:
     uint64_t Size() const { return size_; }
     int Descriptor() const { return descriptor_; }
 
-    // The first page's width and height from its BMHD, once the bytes up to it are
-    // there; nothing until then, or when the file does not look like an ILBM file.
+    // The first page's width and height from its BMHD (in a LIST, from the PROP of its
+    // type when it has none of its own), once the bytes up to it are there; nothing
+    // until then, nor for a file whose first page has no BMHD (DEEP) or that does not
+    // look like a picture, nor for a CAT whose first picture is not an ILBM (the two
+    // modules number its pages differently).
     std::optional<PageSize> EarlySize() const { return earlySize_; }
     // Whether EarlySize can still change: the first bytes are not all there yet.
     bool StillPeeking() const { return peeking_; }
@@ -42,17 +46,38 @@ public:
     bool MendContainer();
 
 private:
+    // Where the walk to the first page's size is: the file's container, the members
+    // of a CAT or LIST, the chunks of a PROP, or the chunks of the first page's FORM.
+    enum class PeekStage : uint8_t { container, members, prop, form };
+
     // Reads count bytes at offset when the file holds them.
     bool ReadAt(uint64_t offset, uint8_t* bytes, size_t count) const;
     void Peek();
+    // One step of the walk; each answers false when it needs more bytes.
     bool PeekStep();
+    bool PeekContainer();
+    bool PeekMember();
+    bool PeekPropChunk();
+    bool PeekFormChunk();
+    void EnterForm(uint64_t start, const ContainerHeader& form);
+    // The width and height of the BMHD whose header is at offset, or nothing when it
+    // holds none (false when the bytes are not there yet).
+    bool ReadBmhdSize(uint64_t offset, const ChunkHeader& bmhd, std::optional<PageSize>& size) const;
+    // Ends the walk, with the first page's size when there is one.
+    bool StopPeeking(std::optional<PageSize> size);
 
     std::string path_;
     int descriptor_ = -1;
     uint64_t size_ = 0;
-    // The walk to the first BMHD: the next chunk header, and the end of its FORM.
-    uint64_t nextChunk_ = 0;
-    uint64_t formEnd_ = 0;
+    PeekStage stage_ = PeekStage::container;
+    bool list_ = false;      // the members are a LIST's, whose PROPs give defaults
+    uint64_t nextChunk_ = 0;  // the next header the walk reads
+    uint64_t membersEnd_ = 0;
+    uint64_t chunksEnd_ = 0;  // the end of the PROP or FORM being walked
+    uint32_t formType_ = 0;
+    // The last PROP's type and its BMHD's size: the defaults of the FORMs of its type.
+    uint32_t propType_ = 0;
+    std::optional<PageSize> propSize_;
     bool peeking_ = true;
     std::optional<PageSize> earlySize_;
 };

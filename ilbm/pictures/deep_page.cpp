@@ -1,8 +1,10 @@
 // FORM DEEP (TVPaint): DGBL gives the display size and the compression, DPEL
 // the elements of a pixel (type and bits each), DLOC the page's own size, and
-// DBOD the pixels, a row of whole pixels after another, stored or ByteRun1.
+// DBOD the pixels, a row of whole pixels after another, stored or ByteRun1, or
+// by TVDC's deltas (tvdc_rows.cpp), whose table a TVDC chunk before the DBOD holds.
 // Pages of 8-bit red, green and blue elements, with or without an 8-bit alpha,
-// in any order, are read: 24-bit rows, or 32-bit rows with the alpha.
+// in any order, are read: 24-bit rows, or 32-bit rows with the alpha; TVDC
+// pages have the alpha.
 #include <cstring>
 
 #include "frame/protocol/result_codes.h"
@@ -17,6 +19,7 @@ constexpr int32_t DLOC_BYTES = 8;  // width, height, x, y
 constexpr int32_t DPEL_COUNT_BYTES = 4;
 constexpr int32_t DPEL_ELEMENT_BYTES = 4;  // type, bit depth
 constexpr uint32_t MAX_DEEP_ELEMENTS = 4;  // red, green, blue, alpha
+constexpr int32_t TVDC_BYTES = 2 * TVDC_DELTAS;  // 16 signed big-endian words
 constexpr int32_t ELEMENT_BITS = 8;
 constexpr uint16_t DEEP_STORED = 0;
 constexpr uint16_t DEEP_RUN_LENGTH = 1;
@@ -29,6 +32,7 @@ struct DeepHeader {
     uint16_t compression;
     bool globalSeen;
     bool elementsSeen;
+    bool deltasSeen;
     uint32_t bodySize;
 };
 
@@ -66,6 +70,15 @@ int32_t ReadElements(int32_t handle, PictureReadState& state, uint64_t chunkSize
     return RESULT_OK;
 }
 
+// Of a longer chunk the first 16 words are the table.
+int32_t ReadDeltas(int32_t handle, PictureReadState& state, uint64_t chunkSize) {
+    uint8_t words[TVDC_BYTES];
+    const int32_t answer = ReadFields(handle, words, TVDC_BYTES, chunkSize);
+    if (answer != RESULT_OK) return answer;
+    for (int32_t k = 0; k < TVDC_DELTAS; ++k) state.tvdcDeltas[k] = int16_t(Word(words + 2 * k));
+    return RESULT_OK;
+}
+
 int32_t ReadDeepChunk(int32_t handle, PictureReadState& state, const ChunkHeader& chunk,
                       DeepHeader& deep) {
     uint8_t fields[DGBL_BYTES];
@@ -84,6 +97,9 @@ int32_t ReadDeepChunk(int32_t handle, PictureReadState& state, const ChunkHeader
     } else if (chunk.id == ID_DPEL) {
         deep.elementsSeen = true;
         return ReadElements(handle, state, chunk.evenSize);
+    } else if (chunk.id == ID_TVDC) {
+        deep.deltasSeen = true;
+        return ReadDeltas(handle, state, chunk.size);  // the pad byte is no delta
     }
     return RESULT_OK;
 }
@@ -110,12 +126,22 @@ int32_t ScanDeepChunks(int32_t handle, PictureReadState& state, int64_t start, D
 
 constexpr char STORED_NAME[COMPRESSION_NAME_BYTES] = "No Compression";
 constexpr char RUN_LENGTH_NAME[COMPRESSION_NAME_BYTES] = "Run Length";
+constexpr char TVDC_NAME[COMPRESSION_NAME_BYTES] = "TVDC";
+
+// TVDC rows are read of four elements, red, green, blue and alpha: how rows
+// of other elements are laid out is not known.
+int32_t CheckCompression(const PictureReadState& state, const DeepHeader& deep) {
+    if (deep.compression == DEEP_STORED || deep.compression == DEEP_RUN_LENGTH) return RESULT_OK;
+    if (deep.compression != DEEP_TVDC || state.deepPixelBytes != int32_t(MAX_DEEP_ELEMENTS)) {
+        return RESULT_UNSUPPORTED_VARIANT;
+    }
+    return deep.deltasSeen ? RESULT_OK : RESULT_NOT_THIS_FORMAT;
+}
 
 int32_t CheckDeepPage(const PictureReadState& state, const DeepHeader& deep) {
     if (!deep.globalSeen || !deep.elementsSeen) return RESULT_NOT_THIS_FORMAT;
-    if (deep.compression != DEEP_STORED && deep.compression != DEEP_RUN_LENGTH) {
-        return RESULT_UNSUPPORTED_VARIANT;
-    }
+    const int32_t answer = CheckCompression(state, deep);
+    if (answer != RESULT_OK) return answer;
     if (deep.width > MAX_PAGE_DIMENSION || deep.height > MAX_PAGE_DIMENSION) {
         return RESULT_TOO_LARGE;
     }
@@ -143,12 +169,14 @@ void FillDeepFields(PictureReadState& state, const DeepHeader& deep, FormatInfo*
     info->colorOrder = KERNEL_COLOR_ORDER_BGR;
     info->rowsPerStrip = 1;
     info->imageSize = uint32_t(HostStride(info->bitsPerPixel, deep.width)) * deep.height;
-    std::memcpy(info->compressionName,
-                deep.compression == DEEP_STORED ? STORED_NAME : RUN_LENGTH_NAME,
-                COMPRESSION_NAME_BYTES);
+    const char* name = deep.compression == DEEP_STORED       ? STORED_NAME
+                       : deep.compression == DEEP_RUN_LENGTH ? RUN_LENGTH_NAME
+                                                             : TVDC_NAME;
+    std::memcpy(info->compressionName, name, COMPRESSION_NAME_BYTES);
     info->planeRowBytes = 0;
     info->encodedRowBytes = int32_t(deep.width) * state.deepPixelBytes;
     info->bodyOffset = state.ilbm.bodyOffset;
+    state.tvdcBytesLeft = deep.bodySize;
 }
 
 }  // namespace
@@ -164,7 +192,10 @@ int32_t ReadDeepPage(int32_t handle, FormatInfo* info, int64_t start) {
 }
 
 int32_t ReadDeepRow(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint8_t* encodedRow) {
-    const PictureReadState& state = PictureState(*info);
+    PictureReadState& state = PictureState(*info);
+    if (BmhdCompression(state.ilbm) == DEEP_TVDC) {
+        return ReadTvdcRow(handle, *info, state, hostRow, encodedRow);
+    }
     const int32_t answer = ReadEncodedRow(handle, *info, encodedRow);
     if (answer != RESULT_OK) return answer;
     const int32_t* at = state.deepElementAt;

@@ -128,7 +128,7 @@ int32_t ReadPicturePage(int32_t handle, FormatInfo* info, int64_t start, uint32_
     if (type == ID_DEEP) return ReadDeepPage(handle, info, start);
     const PageDefaults* defaults = state.propType == type ? &state.prop : nullptr;
     int32_t result =
-        ReadPageHeaderFrom(handle, info, start, type == ID_ACBM ? ID_ABIT : ID_BODY, defaults);
+        ReadPageHeaderFrom(handle, info, start, PageBodyId(type), defaults);
     if (result != RESULT_OK) return result;
     state.ilbm.amigaDisplay = 1;
     ScanPictureChunks(handle, state, start);

@@ -23,6 +23,8 @@ void ResetPictureState(PictureReadState& state) {
     state.pchgPosition = 0;
     state.deepPixelBytes = 0;
     for (int32_t& at : state.deepElementAt) at = DEEP_NO_ELEMENT;
+    for (int16_t& delta : state.tvdcDeltas) delta = 0;
+    state.tvdcBytesLeft = 0;
 }
 
 void ReleasePictureState(PictureReadState& state) {

@@ -63,6 +63,10 @@ struct PictureReadState {
     // alpha in it (DEEP_NO_ELEMENT for an absent alpha).
     int32_t deepPixelBytes;
     int32_t deepElementAt[4];
+    // A TVDC page: the TVDC chunk's 16 deltas, and the DBOD's bytes that the
+    // rows have not used yet.
+    int16_t tvdcDeltas[16];
+    uint32_t tvdcBytesLeft;
     // The last PROP of a LIST read so far: its FORM type (0: none) and what it
     // gives. Set by the container reading, kept across ResetPictureState.
     uint32_t propType;
@@ -70,6 +74,8 @@ struct PictureReadState {
 };
 
 inline constexpr int32_t DEEP_NO_ELEMENT = -1;
+inline constexpr uint16_t DEEP_TVDC = 5;  // DGBL compression: TVPaint's deltas
+inline constexpr int32_t TVDC_DELTAS = 16;
 
 inline PictureReadState& PictureState(const FormatInfo& info) {
     return *static_cast<PictureReadState*>(info.handlerState);
@@ -116,6 +122,10 @@ int32_t ReadRunCountedRow(int32_t handle, FormatInfo* info, uint8_t* hostRow);
 // --- FORM DEEP (deep_page.cpp): the page header, and each row's pixels.
 int32_t ReadDeepPage(int32_t handle, FormatInfo* info, int64_t start);
 int32_t ReadDeepRow(int32_t handle, FormatInfo* info, uint8_t* hostRow, uint8_t* encodedRow);
+// A TVDC row (tvdc_rows.cpp), read ahead into encodedRow, at most its
+// encodedRowBytes: the 32-bit host row of its four elements.
+int32_t ReadTvdcRow(int32_t handle, const FormatInfo& info, PictureReadState& state,
+                    uint8_t* hostRow, uint8_t* encodedRow);
 
 // --- Colours per line (line_colors.cpp): sets state.colors for line y.
 int32_t LoadLineColors(int32_t handle, PictureReadState& state);

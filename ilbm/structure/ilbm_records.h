@@ -31,6 +31,12 @@ inline constexpr uint32_t ID_CAMG = ChunkId("CAMG");
 inline constexpr uint32_t ID_CAMG_LOWER = ChunkId("camg");
 inline constexpr uint32_t ID_BODY = ChunkId("BODY");
 inline constexpr uint32_t ID_BODY_LOWER = ChunkId("body");
+// ACBM's contiguous planes, in place of the BODY.
+inline constexpr uint32_t ID_ABIT = ChunkId("ABIT");
+
+// The chunk that holds the rows of a picture FORM with a BMHD: the BMHD must come
+// before it (or the PROP's stand in).
+constexpr uint32_t PageBodyId(uint32_t type) { return type == ID_ACBM ? ID_ABIT : ID_BODY; }
 
 // --- BMHD: 20 bytes, big-endian words.
 inline constexpr int BMHD_BYTES = 20;

@@ -9,6 +9,7 @@ from PIL import Image
 
 from . import _pixels
 from . import _records as r
+from ._journal import refuse_unfinished_edit
 from ._module import IlbmError, module
 from ._pages import Page, _fail, _info, _REFUSED
 from ._source import FileLock, refuse_special_target
@@ -142,6 +143,7 @@ def edit_album(path, image, bits, insert=None, replace=None):
     """Appends the page to the multi-page file at path, or inserts it, or puts it in place of one."""
     name = os.fspath(path)
     with FileLock(path, exclusive=True):
+        refuse_unfinished_edit(path)
         # The file is read as it is: an edit never starts from a corrected copy.
         code, info = _info(path, 1)
         if code != 1 or not info.multi_page:
@@ -175,6 +177,7 @@ def delete_page(path, number):
     if number < 1:
         raise ValueError(f"pages are numbered from 1, not {number}")
     with FileLock(path, exclusive=True):
+        refuse_unfinished_edit(path)
         code = module().fltDeletePage(ctypes.byref(r.DeleteRequest(os.fsencode(path), number)))
     if code != 1:
         raise _fail(os.fspath(path), code)

@@ -1,5 +1,6 @@
-"""The Pillow plugin: Image.open of ILBM files and multi-page CAT files (one frame a page,
-through seek()), Image.save of ILBM files, and with save_all=True of multi-page files."""
+"""The Pillow plugin: Image.open of picture files and multi-page CAT and LIST files (one
+frame a page, through seek()), Image.save of ILBM files, and with save_all=True of
+multi-page files."""
 import os
 import shutil
 import tempfile
@@ -13,8 +14,17 @@ FORMAT = "ILBM"
 EXTENSIONS = [".iff", ".ilbm", ".lbm"]
 
 
+# The files the picture module reads: a FORM of these types, or a CAT or LIST of them
+# (whose members the module itself sorts out). The first module refuses all but FORM
+# ILBM and CAT in words, and that refusal is what Image.open raises.
+PICTURE_FORM_TYPES = (b"ILBM", b"PBM ", b"ACBM", b"RGBN", b"RGB8", b"DEEP")
+PAGE_CONTAINERS = (b"CAT ", b"LIST")
+
+
 def _accept(prefix):
-    return prefix[:4] in (b"FORM", b"CAT ")
+    if prefix[:4] == b"FORM":
+        return prefix[8:12] in PICTURE_FORM_TYPES
+    return prefix[:4] in PAGE_CONTAINERS
 
 
 def mode_of_depth(bits_per_pixel):

@@ -59,3 +59,50 @@ def pam_as_rgb(path):
     if depth == 1:
         raster = bytes(value for value in raster for _ in range(3))
     return raster
+
+
+# Build small IFF files: chunks (padded to even), containers (FORM, CAT, LIST, PROP).
+def iff_chunk(ident, data):
+    return ident + len(data).to_bytes(4, "big") + data + b"\0" * (len(data) & 1)
+
+
+def iff_container(ident, kind, *members):
+    body = kind + b"".join(members)
+    return ident + len(body).to_bytes(4, "big") + body
+
+
+def bmhd(width, height, planes, compression=0):
+    """A BMHD chunk: no masking, transparent colour 0, square pixels, a page of the picture's size."""
+    size = width.to_bytes(2, "big") + height.to_bytes(2, "big")
+    return iff_chunk(b"BMHD", size + bytes(4) + bytes([planes, 0, compression, 0]) + bytes(2)
+                     + bytes([1, 1]) + size)
+
+
+STOPPER = Path(os.environ.get("ILBM_WRITE_STOPPER",
+                              ROOT / "build" / "default" / "tests" / "tools" / "libwrite_stopper.so"))
+
+
+@pytest.fixture
+def write_stopper():
+    """The library that, preloaded into `ilbm`, kills it at its N-th file change."""
+    _need(STOPPER.is_file(), f"the write stopper {STOPPER} (build the default preset)")
+    return STOPPER
+
+
+def assert_opens_as_ilbm_converts(ilbm, path, folder):
+    """Every page of the file through Image.open has the pixels (and a palette page the
+    palette) that `ilbm convert --page N` writes of it."""
+    from PIL import Image
+    image = Image.open(path)
+    for number in range(1, image.n_frames + 1):
+        image.seek(number - 1)
+        pam = folder / f"page{number}.pam"
+        assert ilbm("convert", path, pam, "--page", number)[0] == 0
+        expected = pam_as_rgb(pam)
+        mode = "RGBA" if len(expected) == 4 * image.width * image.height else "RGB"
+        assert image.convert(mode).tobytes() == expected, f"page {number}"
+        if image.mode == "P":
+            png = folder / f"page{number}.png"
+            assert ilbm("convert", path, png, "--page", number)[0] == 0
+            assert image.getpalette() == Image.open(png).getpalette(), f"page {number}"
+    return image.n_frames

@@ -75,7 +75,7 @@ def test_damaged_files_raise_with_a_reason_or_load(samples, tmp_path, name):
             except Image.DecompressionBombError:
                 pass  # a changed size field asking for more pixels than Pillow takes
             except Image.UnidentifiedImageError:
-                assert variant[:4] not in (b"FORM", b"CAT ")
+                assert not ilbm_filter.pillow_plugin._accept(variant[:16])
 
 
 def test_pages_larger_than_pillow_takes_are_refused_before_any_buffer_is_made(samples, monkeypatch):

@@ -7,13 +7,7 @@ import pytest
 from PIL import Image
 
 import ilbm_filter
-from conftest import pam_as_rgb, read_pam, sample_files
-
-
-def _pages_of(image):
-    for number in range(image.n_frames):
-        image.seek(number)
-        yield number + 1, image
+from conftest import assert_opens_as_ilbm_converts, pam_as_rgb, read_pam, sample_files
 
 
 @pytest.mark.parametrize("name", [p.name for p in sample_files()] or ["(no samples)"])
@@ -31,17 +25,7 @@ def test_opens_every_sample_as_ilbm_converts_it(samples, ilbm, tmp_path, name):
         return
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", ilbm_filter.IlbmWarning)
-        image = Image.open(path)
-        for number, page in _pages_of(image):
-            pam = tmp_path / f"page{number}.pam"
-            assert ilbm("convert", path, pam, "--page", number)[0] == 0
-            expected = pam_as_rgb(pam)
-            mode = "RGBA" if len(expected) == 4 * page.width * page.height else "RGB"
-            assert page.convert(mode).tobytes() == expected, f"page {number}"
-            if page.mode == "P":
-                png = tmp_path / f"page{number}.png"
-                assert ilbm("convert", path, png, "--page", number)[0] == 0
-                assert page.getpalette() == Image.open(png).getpalette()
+        assert_opens_as_ilbm_converts(ilbm, path, tmp_path)
 
 
 def test_page_counts_agree_with_ilbm(samples, ilbm):

@@ -6,11 +6,13 @@ import os
 import random
 import socket
 import stat
+import subprocess
 
 import pytest
 from PIL import Image
 
 import ilbm_filter
+from conftest import ILBM
 
 
 def _palette_picture(width, height, bits, seed):
@@ -240,3 +242,81 @@ def test_pillow_writes_into_a_file_object_opened_on_a_fifo_or_device(tmp_path, m
     if kind == "fifo":
         _same(Image.open(io.BytesIO(written)), picture)
     assert _kinds(tmp_path) == before
+
+
+_JOURNAL_COMPLETE = b"ILBMJRNc"
+
+
+def _killed_ilbm_edit(ilbm_command, stopper, album, picture):
+    """Kills `ilbm convert PICTURE ALBUM --insert 1` at the first of its file changes after its
+    journal is complete and the album is changed, as a crash would: the album is left
+    half-edited with the journal beside it."""
+    original = album.read_bytes()
+    for call in range(1, 1000):
+        album.write_bytes(original)
+        environment = dict(os.environ, LD_PRELOAD=str(stopper), ILBM_STOP_AT_CALL=str(call))
+        done = subprocess.run([str(ilbm_command), "convert", str(picture), str(album), "--insert", "1"],
+                              env=environment, capture_output=True)
+        if done.returncode == 0:
+            break
+        for journal in album.parent.glob("*.ilbm-journal"):
+            if journal.read_bytes()[:8] == _JOURNAL_COMPLETE and album.read_bytes() != original:
+                return journal
+            journal.unlink()
+    pytest.fail("no killed ilbm edit left a complete journal behind")
+
+
+def _edit_calls(path, picture):
+    return {"append": lambda: ilbm_filter.save_page(path, picture, multi_page=True),
+            "insert": lambda: ilbm_filter.save_page(path, picture, insert=1),
+            "replace": lambda: ilbm_filter.save_page(path, picture, replace=2),
+            "delete": lambda: ilbm_filter.delete_page(path, 1)}
+
+
+_AFTER_EDIT = {"append": "abN", "insert": "Nab", "replace": "aN", "delete": "b"}
+
+
+# `ilbm` plays a killed edit's journal back over whatever came since, so an edit made past
+# it would be lost: every edit refuses, with the way out in words, and changes nothing; once
+# an `ilbm` command has opened the file (undoing the killed edit), the edit goes through.
+@pytest.mark.parametrize("name", ["album.iff", "a" * 244 + ".iff"])
+@pytest.mark.parametrize("action", list(_AFTER_EDIT))
+def test_an_edit_past_a_killed_ilbm_edit_is_refused_until_ilbm_undoes_it(
+        ilbm, write_stopper, tmp_path, name, action):
+    path = tmp_path / name
+    old = dict(zip("ab", _album(path, 2)))
+    original = path.read_bytes()
+    _rgb_picture(4, 2, seed=3).save(tmp_path / "x.png")
+    journal = _killed_ilbm_edit(ILBM, write_stopper, path, tmp_path / "x.png")
+    half_edited, kept = path.read_bytes(), journal.read_bytes()
+    old["N"] = _rgb_picture(3, 3, seed=9)
+    with pytest.raises(ilbm_filter.IlbmError, match=r"did not finish .* 'ilbm pages ") as refused:
+        _edit_calls(path, old["N"])[action]()
+    assert journal.name in str(refused.value) and "ilbm salvage" in str(refused.value)
+    assert path.read_bytes() == half_edited and journal.read_bytes() == kept
+    assert ilbm("pages", path)[0] == 0
+    assert not os.path.lexists(journal) and path.read_bytes() == original
+    _edit_calls(path, old["N"])[action]()
+    for page, letter in zip(_pages(path), _AFTER_EDIT[action], strict=True):
+        _same(page, old[letter])
+
+
+# Whatever lies at the journal's name (checked without following it or opening it) stops an
+# edit at once, and is left as it is.
+@pytest.mark.parametrize("kind", ["fifo", "dangling link", "folder"])
+@pytest.mark.parametrize("action", ["append", "delete"])
+def test_anything_at_the_journals_name_stops_an_edit(tmp_path, kind, action):
+    path = tmp_path / "album.iff"
+    _album(path, 2)
+    before = path.read_bytes()
+    journal = tmp_path / ".album.iff.ilbm-journal"
+    {"fifo": lambda: os.mkfifo(journal), "dangling link": lambda: os.symlink("nowhere", journal),
+     "folder": lambda: os.mkdir(journal)}[kind]()
+    kinds = _kinds(tmp_path)
+    faulthandler.dump_traceback_later(60, exit=True)
+    try:
+        with pytest.raises(ilbm_filter.IlbmError, match="an edit of it by ilbm did not finish"):
+            _edit_calls(path, _rgb_picture(2, 2, seed=1))[action]()
+    finally:
+        faulthandler.cancel_dump_traceback_later()
+    assert path.read_bytes() == before and _kinds(tmp_path) == kinds

@@ -72,6 +72,21 @@ Bytes Dpel(std::initializer_list<uint16_t> typesAndBits) {
 }
 
 const Bytes RGB_ELEMENTS = Dpel({1, 8, 2, 8, 3, 8});
+const Bytes RGBA_ELEMENTS = Dpel({1, 8, 2, 8, 3, 8, 4, 8});
+
+// A TVDC chunk: 16 signed deltas, each picked by a nibble; 0 is followed by a
+// count of repeats.
+Bytes Tvdc(std::initializer_list<int16_t> deltas) {
+    Bytes bytes;
+    for (int16_t delta : deltas) {
+        const Bytes be = Be16(uint16_t(delta));
+        bytes.insert(bytes.end(), be.begin(), be.end());
+    }
+    return Chunk("TVDC", bytes);
+}
+
+// Deltas of 1 to 15 after the 0.
+const Bytes COUNTING_DELTAS = Tvdc({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15});
 
 struct PictureCase {
     const char* name;
@@ -274,6 +289,53 @@ std::vector<PictureCase> Cases() {
         {"DeepTooLarge",
          Page("DEEP", {Dgbl(64001, 1, 1), RGB_ELEMENTS, Chunk("DBOD", Bytes{0x81, 0})}),
          RESULT_TOO_LARGE, 0, 0, {}},
+        // TVDC: each element of a row as nibbles picking deltas, from 0 on each row;
+        // a delta of 0 repeats the value by the next nibble; elements on whole bytes.
+        // Host pixels of 32 bits: alpha, blue, green, red.
+        {"TvdcDeltasModulo256AndRunsOfTheZeroDelta",
+         Page("DEEP", {Dgbl(3, 2, 5), RGBA_ELEMENTS,
+                       Tvdc({0, 1, 0x10, -1, 300, 256, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}),
+                       Chunk("DBOD", Bytes{0x12, 0x40, 0x02, 0x35, 0x10, 0x20, 0x1F,  //
+                                           0x10, 0x01, 0x33, 0x30, 0x66, 0x60, 0x02})}),
+         RESULT_OK, RESULT_OK, 32,
+         Bytes{16, 255, 0, 1, 16, 255, 0, 17, 16, 0, 0, 61,  //
+               0, 7, 255, 1, 0, 14, 254, 1, 0, 21, 253, 2}},
+        {"TvdcElementsInTheirOwnOrder",
+         Page("DEEP", {Dgbl(1, 1, 5), Dpel({4, 8, 3, 8, 2, 8, 1, 8}),
+                       Tvdc({5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}),
+                       Chunk("DBOD", Bytes{0x00, 0x10, 0x20, 0x30})}),
+         RESULT_OK, RESULT_OK, 32, Bytes{5, 1, 2, 3}},
+        {"TvdcWithoutItsTable", Page("DEEP", {Dgbl(1, 1, 5), RGBA_ELEMENTS, Chunk("DBOD", Bytes(4, 0))}),
+         RESULT_NOT_THIS_FORMAT, 0, 0, {}},
+        {"TvdcTableAfterTheBody",
+         Page("DEEP", {Dgbl(1, 1, 5), RGBA_ELEMENTS, Chunk("DBOD", Bytes(4, 0x10)), COUNTING_DELTAS}),
+         RESULT_NOT_THIS_FORMAT, 0, 0, {}},
+        {"TvdcTableCutShort",
+         Page("DEEP", {Dgbl(1, 1, 5), RGBA_ELEMENTS, Chunk("TVDC", Bytes(31, 1)),
+                       Chunk("DBOD", Bytes(4, 0x10))}),
+         RESULT_NOT_THIS_FORMAT, 0, 0, {}},
+        {"TvdcOfThreeElementsIsRefused",
+         Page("DEEP", {Dgbl(1, 1, 5), RGB_ELEMENTS, COUNTING_DELTAS, Chunk("DBOD", Bytes(3, 0x10))}),
+         RESULT_UNSUPPORTED_VARIANT, 0, 0, {}},
+        {"TvdcRunPastTheRowsEnd",
+         Page("DEEP", {Dgbl(2, 1, 5), RGBA_ELEMENTS, COUNTING_DELTAS,
+                       Chunk("DBOD", Bytes{0x02, 0x11, 0x11, 0x11})}),
+         RESULT_OK, RESULT_NOT_THIS_FORMAT, 32, {}},
+        {"TvdcBodyEndsInARow",
+         Page("DEEP", {Dgbl(2, 2, 5), RGBA_ELEMENTS, COUNTING_DELTAS,
+                       Chunk("DBOD", Bytes{0x11, 0x11, 0x11, 0x11, 0x11})}),
+         RESULT_OK, RESULT_NOT_THIS_FORMAT, 32, {}},
+        // The last count would be the next chunk's first nibble (ANNO's 4), which
+        // ends the row: the DBOD ends first.
+        {"TvdcCountBeyondTheBodysEnd",
+         Page("DEEP", {Dgbl(8, 1, 5), RGBA_ELEMENTS, COUNTING_DELTAS,
+                       Chunk("DBOD", Concat({Bytes(12, 0x11), Bytes{0x11, 0x10}})),
+                       Chunk("ANNO", Bytes{'x', 'y'})}),
+         RESULT_OK, RESULT_NOT_THIS_FORMAT, 32, {}},
+        {"TvdcWidestPageOverATinyBody",
+         Page("DEEP", {Dgbl(64000, 4000, 5), RGBA_ELEMENTS, COUNTING_DELTAS,
+                       Chunk("DBOD", Bytes{0x11, 0x11, 0x11, 0x11})}),
+         RESULT_OK, RESULT_NOT_THIS_FORMAT, 32, {}},
         // A LIST: its PROP gives the FORMs of the PROP's type what they lack.
         {"ListWithoutPropReadsLikeACat",
          Container("LIST", "ILBM", {Page("ILBM", {BmhdChunk(Shape(16, 1, 1)), CmapChunk(GREYS),

@@ -2,14 +2,18 @@
 # Installs the build into a temporary prefix and uses the installed loader as a desktop
 # does: gdk-pixbuf-query-loaders lists it, gdk-pixbuf-thumbnailer makes a thumbnail
 # through it with no ILBM_MODULE (it finds the installed module itself), and the
-# installed MIME package names ILBM and CAT files image/x-ilbm by their first bytes.
-#   install_test.sh BUILD_DIR LOADER_DIR QUERY_LOADERS ILBM_FILE CAT_FILE [PRELOAD]
+# installed MIME package names ILBM and CAT files, and the other pictures given,
+# image/x-ilbm by their first bytes.
+#   install_test.sh BUILD_DIR LOADER_DIR QUERY_LOADERS PRELOAD ILBM_FILE CAT_FILE [PICTURE...]
 set -eu
-build=$1 loader_dir=$2 query=$3 ilbm_file=$4 cat_file=$5 preload=${6:-}
-if [ ! -f "$ilbm_file" ] || [ ! -f "$cat_file" ]; then
-  echo "the sample files are missing: skipped" >&2
-  exit 77
-fi
+build=$1 loader_dir=$2 query=$3 preload=$4 ilbm_file=$5 cat_file=$6
+shift 6
+for file in "$ilbm_file" "$cat_file" "$@"; do
+  if [ ! -f "$file" ]; then
+    echo "the sample files are missing: skipped" >&2
+    exit 77
+  fi
+done
 prefix="$(mktemp -d "${TMPDIR:-/tmp}/ilbm-pixbuf-install-XXXXXX")"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -37,7 +41,7 @@ done
 
 update-mime-database "$prefix/share/mime"
 mkdir "$prefix/none"
-for file in "$ilbm_file" "$cat_file"; do
+for file in "$ilbm_file" "$cat_file" "$@"; do
   cp "$file" "$prefix/unnamed.bin"  # no telling name: the magic decides
   type=$(XDG_DATA_DIRS="$prefix/share" XDG_DATA_HOME="$prefix/none" \
          gio info -a standard::content-type "$prefix/unnamed.bin" | sed -n 's/.*content-type: //p')

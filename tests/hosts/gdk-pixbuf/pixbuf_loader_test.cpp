@@ -9,15 +9,13 @@
 #include <vector>
 
 #include "tests/hosts/gdk-pixbuf/pixbuf_pictures.h"
+#include "tests/support/ilbm_builder.h"
 #include "tests/support/samples.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_program.h"
 
 namespace test {
 namespace {
-
-using PixbufPtr = std::unique_ptr<GdkPixbuf, Unref>;
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 constexpr const char* CAT_SAMPLE = "cat-2pages-rgb24-catsize-short.iff";
 constexpr const char* ILBM_SAMPLE = "planes3-320x200-byterun1.iff";
@@ -30,55 +28,6 @@ protected:
     }
     TempDir folder_;
 };
-
-// What a GdkPixbufLoader makes of bytes fed in pieces of pieceBytes (0: all at once).
-struct PieceLoad {
-    std::optional<Picture> picture;
-    std::string error;
-    int sizeWidth = -1, sizeHeight = -1;
-    size_t bytesBeforeSize = 0;  // the bytes written when size-prepared came
-};
-
-void OnSizePrepared(GdkPixbufLoader*, gint width, gint height, gpointer data) {
-    auto* load = static_cast<std::pair<PieceLoad*, size_t*>*>(data);
-    load->first->sizeWidth = width;
-    load->first->sizeHeight = height;
-    load->first->bytesBeforeSize = *load->second;
-}
-
-PieceLoad LoadInPieces(const std::vector<uint8_t>& bytes, size_t pieceBytes) {
-    PieceLoad result;
-    size_t written = 0;
-    std::pair<PieceLoad*, size_t*> context{&result, &written};
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &context);
-    GError* error = nullptr;
-    const size_t step = pieceBytes == 0 ? bytes.size() : pieceBytes;
-    bool fed = true;
-    while (fed && written < bytes.size()) {
-        const size_t count = std::min(step, bytes.size() - written);
-        fed = gdk_pixbuf_loader_write(loader, bytes.data() + written, count, &error);
-        written += count;
-    }
-    const bool closed = gdk_pixbuf_loader_close(loader, fed ? &error : nullptr);
-    if (fed && closed && gdk_pixbuf_loader_get_pixbuf(loader) != nullptr) {
-        result.picture = PictureOf(gdk_pixbuf_loader_get_pixbuf(loader));
-    }
-    if (error != nullptr) result.error = error->message;
-    g_clear_error(&error);
-    g_object_unref(loader);
-    return result;
-}
-
-std::optional<Picture> LoadFile(const std::string& path, std::string* message = nullptr) {
-    GError* error = nullptr;
-    const PixbufPtr pixbuf(gdk_pixbuf_new_from_file(path.c_str(), &error));
-    const ErrorPtr owned(error);
-    if (message != nullptr) *message = error != nullptr ? error->message : "";
-    if (pixbuf == nullptr) return std::nullopt;
-    EXPECT_EQ(error, nullptr);
-    return PictureOf(pixbuf.get());
-}
 
 // Every sample: the loader shows exactly what `ilbm convert` writes, and refuses, with
 // a GError in words, what `ilbm convert` refuses.
@@ -330,7 +279,9 @@ TEST_F(PixbufLoader, LeavesNoSpooledFile) {
     const PieceLoad finished = LoadInPieces(bytes, 0);
     EXPECT_TRUE(finished.picture) << finished.error;
     EXPECT_FALSE(LoadInPieces(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 500), 0).picture);
-    EXPECT_FALSE(LoadFile(SamplePath("pbm-380x133-byterun1.iff")));
+    // Refused by both modules: a compression neither knows.
+    const std::string refused = folder_.Write("refused.iff", Form({BmhdChunk(Shape(16, 1, 1, 7)), Chunk("BODY", Bytes(2, 0))}));
+    EXPECT_FALSE(LoadFile(refused));
     GdkPixbufLoader* dropped = gdk_pixbuf_loader_new();
     ASSERT_TRUE(gdk_pixbuf_loader_write(dropped, bytes.data(), bytes.size() - 10, nullptr));
     EXPECT_EQ(FolderEntries(tmp).size(), 1u);  // the spooled bytes, while the load lasts

@@ -1,5 +1,7 @@
 #include "tests/hosts/gdk-pixbuf/pixbuf_pictures.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
@@ -53,9 +55,22 @@ Picture PictureOfPam(const std::vector<uint8_t>& bytes) {
     return picture;
 }
 
+void OnSizePrepared(GdkPixbufLoader*, gint width, gint height, gpointer data) {
+    auto* load = static_cast<std::pair<PieceLoad*, size_t*>*>(data);
+    load->first->sizeWidth = width;
+    load->first->sizeHeight = height;
+    load->first->bytesBeforeSize = *load->second;
+}
+
 }  // namespace
 
-void UsePrivateLoadersCache() { setenv("GDK_PIXBUF_MODULE_FILE", ILBM_PIXBUF_LOADERS_CACHE, 1); }
+void UsePrivateLoadersCache() {
+    setenv("GDK_PIXBUF_MODULE_FILE", ILBM_PIXBUF_LOADERS_CACHE, 1);
+    const char* system = std::getenv("XDG_DATA_DIRS");
+    const std::string folders = std::string(ILBM_PIXBUF_MIME_DATA_DIR) + ":" +
+                                (system != nullptr && *system != '\0' ? system : "/usr/local/share:/usr/share");
+    setenv("XDG_DATA_DIRS", folders.c_str(), 1);
+}
 
 Picture PictureOf(GdkPixbuf* pixbuf) {
     Picture picture{gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), gdk_pixbuf_get_n_channels(pixbuf), {}};
@@ -82,6 +97,40 @@ std::vector<std::string> SampleNames() {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+PieceLoad LoadInPieces(const std::vector<uint8_t>& bytes, size_t pieceBytes) {
+    PieceLoad result;
+    size_t written = 0;
+    std::pair<PieceLoad*, size_t*> context{&result, &written};
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &context);
+    GError* error = nullptr;
+    const size_t step = pieceBytes == 0 ? bytes.size() : pieceBytes;
+    bool fed = true;
+    while (fed && written < bytes.size()) {
+        const size_t count = std::min(step, bytes.size() - written);
+        fed = gdk_pixbuf_loader_write(loader, bytes.data() + written, count, &error);
+        written += count;
+    }
+    const bool closed = gdk_pixbuf_loader_close(loader, fed ? &error : nullptr);
+    if (fed && closed && gdk_pixbuf_loader_get_pixbuf(loader) != nullptr) {
+        result.picture = PictureOf(gdk_pixbuf_loader_get_pixbuf(loader));
+    }
+    if (error != nullptr) result.error = error->message;
+    g_clear_error(&error);
+    g_object_unref(loader);
+    return result;
+}
+
+std::optional<Picture> LoadFile(const std::string& path, std::string* message) {
+    GError* error = nullptr;
+    const PixbufPtr pixbuf(gdk_pixbuf_new_from_file(path.c_str(), &error));
+    const ErrorPtr owned(error);
+    if (message != nullptr) *message = error != nullptr ? error->message : "";
+    if (pixbuf == nullptr) return std::nullopt;
+    EXPECT_EQ(error, nullptr);
+    return PictureOf(pixbuf.get());
 }
 
 }  // namespace test

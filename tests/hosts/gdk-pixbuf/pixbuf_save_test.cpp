@@ -20,8 +20,6 @@
 namespace test {
 namespace {
 
-using PixbufPtr = std::unique_ptr<GdkPixbuf, Unref>;
-
 class PixbufSave : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -1,8 +1,11 @@
 // Agreement with ffmpeg, run as an independent peer, on the samples whose Amiga
 // display it reproduces: HAM (scaled values, lines from colour 0, HAM5), EHB
-// halves, the mask plane as alpha, FORM PBM, FORM ACBM and ILBM compression 2.
+// halves, the mask plane as alpha, FORM PBM, FORM ACBM and ILBM compression 2;
+// and on generated FORM DEEP pages, stored and TVDC.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -95,6 +98,73 @@ TEST(FfmpegAgreement, DeepPagesGiveFfmpegsPixels) {
         std::vector<uint8_t> topBits = actual.alpha;
         for (uint8_t& alpha : topBits) alpha = uint8_t((alpha >> 4) * 17);
         EXPECT_EQ(topBits, expected.alpha);
+    }
+}
+
+// TVDC rows of pseudo-random nibbles under the coding's rules: a delta of 0 is
+// followed by a count of repeats that stays in the row, and each element of a
+// row ends on a whole byte.
+test::Bytes TvdcRows(const std::vector<int16_t>& deltas, int32_t width, int32_t height,
+                     uint32_t seed) {
+    uint32_t state = seed;
+    const auto below = [&state](int32_t limit) {
+        state = state * 1103515245u + 12345u;
+        return uint8_t((state >> 16) % uint32_t(limit));
+    };
+    test::Bytes bytes;
+    for (int32_t element = 0; element < height * 4; ++element) {
+        std::vector<uint8_t> nibbles;
+        for (int32_t x = 0; x < width; ++x) {
+            nibbles.push_back(below(16));
+            if (deltas[nibbles.back()] != 0) continue;
+            nibbles.push_back(below(std::min(15, width - x - 1) + 1));
+            x += nibbles.back();
+        }
+        if (nibbles.size() % 2 != 0) nibbles.push_back(below(16));
+        for (size_t i = 0; i < nibbles.size(); i += 2) {
+            bytes.push_back(uint8_t(nibbles[i] << 4 | nibbles[i + 1]));
+        }
+    }
+    return bytes;
+}
+
+test::Bytes TvdcChunk(const std::vector<int16_t>& deltas) {
+    test::Bytes words;
+    for (int16_t delta : deltas) {
+        words.push_back(uint8_t(uint16_t(delta) >> 8));
+        words.push_back(uint8_t(delta));
+    }
+    return test::Chunk("TVDC", words);
+}
+
+// FORM DEEP of TVDC compression, RGBA and BGRA elements (ffmpeg takes no other
+// TVDC pages): ffmpeg's pixels and its whole alpha. Deltas of 0 make runs;
+// negative ones, 256 and 300 wrap modulo 256.
+TEST(FfmpegAgreement, TvdcPagesGiveFfmpegsPixels) {
+    SKIP_WITHOUT_FFMPEG();
+    const test::Bytes rgba{0, 0, 0, 4, 0, 1, 0, 8, 0, 2, 0, 8, 0, 3, 0, 8, 0, 4, 0, 8};
+    const test::Bytes bgra{0, 0, 0, 4, 0, 3, 0, 8, 0, 2, 0, 8, 0, 1, 0, 8, 0, 4, 0, 8};
+    const std::vector<int16_t> deltas{0, 1, -1, 3, -5, 9, -17, 33, 0, 256, 300, -300, 64, -64, 127, -128};
+    struct TvdcPage {
+        uint16_t width, height;
+        const test::Bytes& elements;
+    };
+    for (const TvdcPage& page : {TvdcPage{13, 5, rgba}, TvdcPage{32, 3, bgra}, TvdcPage{1, 4, rgba}}) {
+        SCOPED_TRACE(page.width);
+        const test::Bytes globals{0, uint8_t(page.width), 0, uint8_t(page.height), 0, 5, 1, 1};
+        TempDir dir;
+        const std::string path = dir.Write(
+            "page.deep",
+            test::Container("FORM", "DEEP",
+                            {test::Chunk("DGBL", globals), test::Chunk("DPEL", page.elements),
+                             TvdcChunk(deltas),
+                             test::Chunk("DBOD", TvdcRows(deltas, page.width, page.height,
+                                                          page.width))}));
+        test::RgbPicture expected, actual;
+        ConvertByBoth(dir, path, "rgba", &expected, &actual);
+        if (testing::Test::HasFatalFailure()) return;
+        EXPECT_TRUE(test::SamePixels(expected, actual));
+        EXPECT_EQ(actual.alpha, expected.alpha);
     }
 }
 

@@ -43,6 +43,11 @@ std::vector<RefusalCase> RefusalCases() {
     const std::vector<uint32_t> cmap = {0, 0xFFFFFF};
     const uint32_t ham = CAMG_HAM;
     Bytes shortBmhd = FormOf("ILBM", Concat({Chunk("BMHD", Bytes(10, 0)), Body({0, 0})}));
+    // A LIST's page is judged with what its PROP gives it.
+    const auto listOf = [](const Bytes& propChunks, const Bytes& page) {
+        return Container("LIST", "ILBM", {Container("PROP", "ILBM", {propChunks}), page});
+    };
+    const Bytes bodyOnly = FormOf("ILBM", Body({0xAA, 0x55}));
     return {
         {"empty file", {}, "the file is empty", "(-7)"},
         {"five bytes", Text("FORM!"), "the file is only 5 bytes long, too short for an IFF container header", "(-7)"},
@@ -89,6 +94,15 @@ std::vector<RefusalCase> RefusalCases() {
          "the picture is 64001 x 1 pixels; at most 64000 each way are read", "(-11)"},
         {"a CAT without ILBM pages", Cat({FormOf("8SVX", Chunk("VHDR", Bytes(20, 0)))}),
          "the CAT holds no FORM ILBM page", "(-144)"},
+        {"a LIST page short of its PROP's rows",
+         listOf(Concat({BmhdChunk(Shape(16, 4, 1)), CmapChunk(cmap)}), bodyOnly),
+         "the BODY holds 2 bytes, but 4 stored rows of 2 bytes need 8", "(-9)"},
+        {"a LIST whose PROP has a short BMHD", listOf(Chunk("BMHD", Bytes(10, 0)), bodyOnly),
+         "the BMHD chunk holds 10 bytes; it needs 20 bytes", "(-9)"},
+        {"a LIST whose PROP gives no BMHD", listOf(CmapChunk(cmap), bodyOnly),
+         "the page has no BMHD chunk (bitmap header), and no PROP ILBM before it in the LIST "
+         "gives one",
+         "(-7)"},
     };
 }
 
