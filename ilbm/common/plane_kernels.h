@@ -178,17 +178,24 @@ inline void UnpackLanes(const VBytes<32>& stream, VBytes<32>& row) {
 }
 #endif
 
+// Whether count bytes from at lie before end. Counted as a distance: a pointer
+// formed past the buffer's end would let the compiler assume the bytes are there
+// and load them whatever the answer.
+inline bool HasRoom(const uint8_t* at, const uint8_t* end, size_t count) {
+    return at <= end && size_t(end - at) >= count;
+}
+
 // `count` bytes of a 16-byte lane to at; the whole lane where the output has
 // room for it (later stores overwrite the rest).
 inline void StoreBytes(const bit_matrix::Bytes16& lane, size_t count, uint8_t* at, const uint8_t* end) {
-    if (at + 16 <= end) return std::memcpy(at, &lane, 16), void();
+    if (HasRoom(at, end, 16)) return std::memcpy(at, &lane, 16), void();
     uint8_t bytes[16];
     std::memcpy(bytes, &lane, 16);
     std::memcpy(at, bytes, count);
 }
 // 16 bytes from at, 0 beyond end.
 inline void LoadBytes(const uint8_t* at, const uint8_t* end, bit_matrix::Bytes16& lane) {
-    if (at + 16 <= end) return std::memcpy(&lane, at, 16), void();
+    if (HasRoom(at, end, 16)) return std::memcpy(&lane, at, 16), void();
     uint8_t bytes[16] = {};
     std::memcpy(bytes, at, size_t(end - at));
     std::memcpy(&lane, bytes, 16);
@@ -235,7 +242,7 @@ inline void StorePackedLaneAt(const VBytes<BYTES>& packed, size_t lane, uint8_t*
     const VWords<BYTES> words = VWords<BYTES>(packed);
     for (size_t i = 0; i < 2; ++i) {
         uint8_t* to = at + BITS * i;
-        packed_words::StoreStream<BITS>(words[2 * lane + i], to, to + 8 <= end);
+        packed_words::StoreStream<BITS>(words[2 * lane + i], to, HasRoom(to, end, 8));
     }
 }
 
@@ -265,7 +272,7 @@ inline void LoadPackedLanes(const uint8_t* at, size_t laneStride, const uint8_t*
     VWords<BYTES> w;
     for (size_t i = 0; i < 2 * LANES; ++i) {
         const uint8_t* word = at + laneStride * (i / 2) + BITS * (i % 2);
-        w[i] = packed_words::LoadStream<BITS>(word, word + 8 <= end);
+        w[i] = packed_words::LoadStream<BITS>(word, HasRoom(word, end, 8));
     }
     if constexpr (LITTLE) {
         packed_words::UnpackInPlace<BITS>(w);

@@ -224,7 +224,7 @@ inline Bytes32 GroupStream(const Words4& values) {
 template <int PLANES, bool LITTLE>
 inline void PackWordPixels(const uint8_t* wide, size_t pixels, uint8_t* stream, const uint8_t* end) {
     size_t x = 0;
-    for (; x < pixels && stream + 32 <= end; x += 8, wide += 32, stream += PLANES) {
+    for (; x < pixels && end - stream >= 32; x += 8, wide += 32, stream += PLANES) {
         StoreVector(GroupStream<PLANES>(LoadWidePixels<LITTLE>(wide)), stream);
     }
     for (; x < pixels; x += 8, wide += 32, stream += PLANES) {

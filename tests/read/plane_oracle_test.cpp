@@ -4,6 +4,11 @@
 // their exact size, so a write or read beyond the row shows up too.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -265,6 +270,74 @@ TEST_P(PixelValuesOracle, EveryDepthAndWidthPacksAndUnpacksLikeBitByBit) {
             ASSERT_TRUE(GuardsIntact(unpacked, count)) << bits << " bits, " << width << ": wrote past the values";
         }
     }
+}
+
+#if !defined(_WIN32)
+// Memory whose readable part ends at a page that may not be touched: a row placed at
+// its end faults on any read or write past the row.
+class MemoryEndingAtAGuardPage {
+public:
+    MemoryEndingAtAGuardPage() : page_(size_t(sysconf(_SC_PAGESIZE))) {
+        void* memory = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) return;
+        memory_ = static_cast<uint8_t*>(memory);
+        if (mprotect(memory_ + page_, page_, PROT_NONE) != 0) Release();
+    }
+    ~MemoryEndingAtAGuardPage() { Release(); }
+    MemoryEndingAtAGuardPage(const MemoryEndingAtAGuardPage&) = delete;
+    MemoryEndingAtAGuardPage& operator=(const MemoryEndingAtAGuardPage&) = delete;
+
+    bool Valid() const { return memory_ != nullptr; }
+    size_t Capacity() const { return page_; }
+    // The last count readable bytes, holding bytes.
+    uint8_t* Last(size_t count, const Bytes& bytes = {}) {
+        uint8_t* at = memory_ + page_ - count;
+        std::memset(at, 0, count);
+        std::memcpy(at, bytes.data(), std::min(count, bytes.size()));
+        return at;
+    }
+
+private:
+    void Release() {
+        if (memory_ != nullptr) munmap(memory_, 2 * page_);
+        memory_ = nullptr;
+    }
+    size_t page_;
+    uint8_t* memory_ = nullptr;
+};
+#endif
+
+// The row and the values end where readable memory ends: a vector load or store
+// that reaches past either (even one the result does not use) faults.
+TEST_P(PixelValuesOracle, RowsEndingAtUnreadableMemoryAreNeitherReadNorWrittenPast) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "guard pages are made with mmap";
+#else
+    MemoryEndingAtAGuardPage rowMemory;
+    MemoryEndingAtAGuardPage valueMemory;
+    ASSERT_TRUE(rowMemory.Valid() && valueMemory.Valid());
+    Rng rng(5);
+    for (int bits = 1; bits <= 8; ++bits) {
+        for (int32_t width : test::PlaneOracleWidths()) {
+            const size_t count = size_t(width);
+            const size_t rowBytes = (count * size_t(bits) + 7) / 8;
+            if (count > valueMemory.Capacity()) continue;
+            Bytes stream = test::RandomBytes(rng, rowBytes);
+            // The bits after the last value are 0, as packing leaves them.
+            const size_t usedBits = count * size_t(bits) % 8;
+            if (usedBits != 0) stream.back() &= uint8_t(0xFF << (8 - usedBits));
+            uint8_t* values = valueMemory.Last(count);
+            UnpackPixelValues(GetParam(), rowMemory.Last(rowBytes, stream), count, bits, values);
+            for (size_t x = 0; x < count; ++x) {
+                ASSERT_EQ(values[x], OracleExtract(stream.data(), int64_t(x), bits))
+                    << bits << " bits, width " << width << ", pixel " << x;
+            }
+            uint8_t* row = rowMemory.Last(rowBytes);
+            PackPixelValues(GetParam(), values, count, bits, row);
+            ASSERT_TRUE(std::equal(stream.begin(), stream.end(), row)) << bits << " bits, width " << width;
+        }
+    }
+#endif
 }
 
 INSTANTIATE_ON_EACH_VECTOR_PATH(PixelValuesOracle);
