@@ -67,6 +67,11 @@ struct WriteFaultCase {
     std::string content;
 };
 
+// Printed by its fields: the record's padding holds no value.
+void PrintTo(const WriteFaultCase& c, std::ostream* out) {
+    *out << "write " << c.nth << ", fault kind " << c.kind;
+}
+
 class KernelWriteFaultTest : public KernelFaultsTest,
                              public ::testing::WithParamInterface<WriteFaultCase> {};
 

@@ -30,6 +30,8 @@ struct Scenario {
     int32_t pageNumber;
     const char* order;  // the pages afterwards
 };
+// Printed by its name: the record's padding holds no value.
+void PrintTo(const Scenario& c, std::ostream* out) { *out << c.name; }
 
 constexpr Scenario SCENARIOS[] = {
     {"Append", 0, 0, 0, "123N"},

@@ -106,6 +106,8 @@ struct PageCase {
     uint32_t described;
     int32_t width;
 };
+// Printed by its fields: the record's padding holds no value.
+void PrintTo(const PageCase& c, std::ostream* out) { *out << "page " << c.requested; }
 
 class InfoPages : public testing::TestWithParam<PageCase> {};
 
@@ -144,6 +146,11 @@ struct SizeCase {
     int32_t answer;
     uint32_t imageSize;
 };
+
+// Printed by its fields: the record's padding holds no value.
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.width << " x " << c.height << ", " << int(c.planes) << " planes";
+}
 
 class InfoImageSize : public testing::TestWithParam<SizeCase> {};
 

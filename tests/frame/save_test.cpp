@@ -126,6 +126,9 @@ struct FileCase {
     Bytes expected;
 };
 
+// Printed by its name: the record's padding holds no value.
+void PrintTo(const FileCase& c, std::ostream* out) { *out << c.name; }
+
 class SaveWholeFile : public testing::TestWithParam<FileCase> {};
 
 TEST_P(SaveWholeFile, WritesExactlyTheseBytes) {
@@ -178,6 +181,8 @@ struct FailureCase {
     int32_t expected;
     int begins;       // beginFetch and endFetch calls
 };
+// Printed by its name: the record's padding holds no value.
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr int32_t OTHER_FORMAT = 113;
 

@@ -48,6 +48,9 @@ struct OrderCase {
     bool swapped;
 };
 
+// Printed by its name: the record's padding holds no value.
+void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
+
 class ChangeColorOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(ChangeColorOrderTest, RearrangesOnlyWhatNeedsIt) {

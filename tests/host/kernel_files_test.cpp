@@ -57,6 +57,9 @@ struct OpenCase {
     std::optional<std::string> after;  // the file after open and close, or none
 };
 
+// Printed by its name: the record's padding holds no value.
+void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name; }
+
 class KernelOpenTest : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(KernelOpenTest, OpensOrRefusesAndLeavesTheFile) {
@@ -225,6 +228,8 @@ struct SeekCase {
     int32_t origin;
     int32_t expected;  // from position 4 of a 10-byte file; -1 leaves the position at 4
 };
+// Printed by its fields: the record's padding holds no value.
+void PrintTo(const SeekCase& c, std::ostream* out) { *out << "offset " << c.offset << " from " << c.origin; }
 
 class KernelSeekTest : public KernelFileTest, public ::testing::WithParamInterface<SeekCase> {};
 

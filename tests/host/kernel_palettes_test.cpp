@@ -32,6 +32,8 @@ struct RampCase {
     int32_t bits;
     std::vector<uint8_t> greys;  // the grey of every entry
 };
+// Printed by its fields: the record's padding holds no value.
+void PrintTo(const RampCase& c, std::ostream* out) { *out << c.bits << " bits"; }
 
 class DefaultPaletteTest : public ::testing::TestWithParam<RampCase> {};
 
@@ -81,6 +83,8 @@ struct RangeCase {
     uint32_t count;
     int32_t copied;  // entries of THREE_ENTRIES from first
 };
+// Printed by its fields: the record's padding holds no value.
+void PrintTo(const RangeCase& c, std::ostream* out) { *out << "entries " << c.first << " + " << c.count; }
 
 class PaletteRangeTest : public ::testing::TestWithParam<RangeCase> {};
 

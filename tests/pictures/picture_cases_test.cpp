@@ -361,6 +361,9 @@ std::vector<PictureCase> Cases() {
     };
 }
 
+// Printed by its name: the record's padding holds no value.
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
+
 class PictureCases : public testing::TestWithParam<PictureCase> {};
 
 TEST_P(PictureCases, LoadToTheirDefinitionsRows) {

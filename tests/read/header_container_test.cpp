@@ -91,6 +91,8 @@ struct SelectionCase {
     int32_t width;
     int32_t position;
 };
+// Printed by its fields: the record's padding holds no value.
+void PrintTo(const SelectionCase& c, std::ostream* out) { *out << "page " << c.requested; }
 
 class CatSelection : public testing::TestWithParam<SelectionCase> {};
 
@@ -152,6 +154,10 @@ struct LeftoverCase {
     size_t leftover;
     int32_t answer;
 };
+// Printed by its fields: the record's padding holds no value.
+void PrintTo(const LeftoverCase& c, std::ostream* out) {
+    *out << c.leftover << " bytes left over, answer " << c.answer;
+}
 
 class CatLeftover : public testing::TestWithParam<LeftoverCase> {};
 
@@ -188,6 +194,8 @@ struct MemberSizeCase {
     uint32_t sizeField;
     int32_t answer;
 };
+// Printed by its fields: the record's padding holds no value.
+void PrintTo(const MemberSizeCase& c, std::ostream* out) { *out << "size field " << c.sizeField; }
 
 class CatMemberSize : public testing::TestWithParam<MemberSizeCase> {};
 

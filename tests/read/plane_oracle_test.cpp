@@ -293,7 +293,7 @@ public:
     uint8_t* Last(size_t count, const Bytes& bytes = {}) {
         uint8_t* at = memory_ + page_ - count;
         std::memset(at, 0, count);
-        std::memcpy(at, bytes.data(), std::min(count, bytes.size()));
+        if (!bytes.empty()) std::memcpy(at, bytes.data(), std::min(count, bytes.size()));
         return at;
     }
 

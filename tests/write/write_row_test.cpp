@@ -29,6 +29,8 @@ struct RowCase {
     Bytes planeRows;   // plane 0 first
     Bytes compressed;  // what reaches the file
 };
+// Printed by its name: the record's padding holds no value.
+void PrintTo(const RowCase& c, std::ostream* out) { *out << c.name; }
 
 class WriteRowLayout : public testing::TestWithParam<RowCase> {};
 
