@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ilbm/structure/ilbm_records.h"
 #include "ilbm/structure/refusals.h"
 
 namespace {
@@ -164,4 +165,22 @@ const IffChunk* FindChunk(const IffChunk& form, const std::string& id) {
         if (chunk.id == id) return &chunk;
     }
     return nullptr;
+}
+
+IffChunk ListPageAsRead(const IffChunk& list, const IffChunk& page) {
+    const IffChunk* prop = nullptr;
+    for (const IffChunk& member : list.contents) {
+        if (&member == &page) break;
+        if (member.id == IdText(ID_PROP)) prop = &member;
+    }
+    IffChunk read = page;
+    if (prop == nullptr || prop->type != page.type) return read;
+    std::vector<IffChunk> given;
+    for (const IffChunk& chunk : prop->contents) {
+        const bool property =
+            chunk.id.size() == 4 && IsListProperty(LoadBe32(reinterpret_cast<const uint8_t*>(chunk.id.data())));
+        if (property && FindChunk(page, chunk.id) == nullptr) given.push_back(chunk);
+    }
+    read.contents.insert(read.contents.begin(), given.begin(), given.end());
+    return read;
 }

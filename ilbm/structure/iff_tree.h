@@ -55,5 +55,8 @@ std::vector<const IffChunk*> IlbmPages(const IffStructure& structure);
 std::vector<const IffChunk*> PicturePages(const IffStructure& structure);
 // The first chunk of form with this id, or nullptr.
 const IffChunk* FindChunk(const IffChunk& form, const std::string& id);
+// A page of a LIST as the picture module reads it: with the properties (IsListProperty)
+// it lacks from the PROP that reaches it put first.
+IffChunk ListPageAsRead(const IffChunk& list, const IffChunk& page);
 // The id of a container as text: "FORM", "CAT ", ...
 std::string IdText(uint32_t id);

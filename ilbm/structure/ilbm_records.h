@@ -38,6 +38,13 @@ inline constexpr uint32_t ID_ABIT = ChunkId("ABIT");
 // before it (or the PROP's stand in).
 constexpr uint32_t PageBodyId(uint32_t type) { return type == ID_ACBM ? ID_ABIT : ID_BODY; }
 
+// What a LIST's PROP gives the pages after it that lack them, as the picture module
+// reads a LIST: only the last PROP before a page counts, and only when it is of the
+// page's FORM type.
+constexpr bool IsListProperty(uint32_t id) {
+    return id == ID_BMHD || id == ID_CMAP || id == ID_CMAP_LOWER;
+}
+
 // --- BMHD: 20 bytes, big-endian words.
 inline constexpr int BMHD_BYTES = 20;
 inline constexpr int BMHD_WIDTH = 0;         // 16 bits

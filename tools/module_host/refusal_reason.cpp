@@ -239,26 +239,8 @@ Reason BadPage(const IffChunk& form) {
     return std::nullopt;
 }
 
-// A page of a LIST as the picture module reads it: with the chunks it lacks from the last
-// PROP of its type before it.
-IffChunk WithListProperties(const IffChunk& list, const IffChunk& page) {
-    const IffChunk* prop = nullptr;
-    for (const IffChunk& member : list.contents) {
-        if (&member == &page) break;
-        if (member.id == IdText(ID_PROP) && member.type == page.type) prop = &member;
-    }
-    IffChunk merged = page;
-    if (prop == nullptr) return merged;
-    std::vector<IffChunk> given;
-    for (const IffChunk& chunk : prop->contents) {
-        if (FindChunk(page, chunk.id) == nullptr) given.push_back(chunk);
-    }
-    merged.contents.insert(merged.contents.begin(), given.begin(), given.end());
-    return merged;
-}
-
 Reason BadListPage(const IffChunk& list, const IffChunk& page) {
-    const IffChunk read = WithListProperties(list, page);
+    const IffChunk read = ListPageAsRead(list, page);
     Reason reason = BadPage(read);
     if (reason && FindChunk(read, IdText(ID_BMHD)) == nullptr) {
         *reason += ", and no PROP " + page.type + " before it in the LIST gives one";

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -314,8 +313,9 @@ bool ReadProperties(const MappedFile& file, size_t at, FoundProperties& found) {
     return true;
 }
 
-// Which PROP reaches a page: the last one of the page's type before it with no LIST or
-// CAT header between them (each begins a new scope). Pages are asked for in file order.
+// Which PROP reaches a page, as the picture module reads a LIST: the last one before
+// it, when of the page's type, with no LIST or CAT header between them (each begins a
+// new scope). Pages are asked for in file order.
 class PropertiesReach {
 public:
     explicit PropertiesReach(const MappedFile& file) {
@@ -338,17 +338,16 @@ public:
             const bool prop = nextProp_ < properties_.size() && properties_[nextProp_].end <= offset;
             const bool scope = nextScope_ < scopes_.size() && scopes_[nextScope_] < offset;
             if (scope && (!prop || scopes_[nextScope_] < properties_[nextProp_].end)) {
-                reaching_.clear();
+                reaching_ = nullptr;
                 ++nextScope_;
             } else if (prop) {
-                reaching_[properties_[nextProp_].type] = &properties_[nextProp_];
+                reaching_ = &properties_[nextProp_];
                 ++nextProp_;
             } else {
                 break;
             }
         }
-        const auto found = reaching_.find(type);
-        return found == reaching_.end() ? nullptr : found->second;
+        return reaching_ != nullptr && reaching_->type == type ? reaching_ : nullptr;
     }
 
 private:
@@ -356,11 +355,12 @@ private:
     std::vector<size_t> scopes_;
     size_t nextProp_ = 0;
     size_t nextScope_ = 0;
-    std::map<uint32_t, const FoundProperties*> reaching_;
+    const FoundProperties* reaching_ = nullptr;
 };
 
-// The chunks of prop whose ids the page has none of, a BMHD first, and where they go: after
-// the page's own BMHD (a reader takes the chunks after it), or else after its FORM type.
+// The properties of prop (IsListProperty) the page has none of, a BMHD first, and where
+// they go: after the page's own BMHD (a reader takes the chunks after it), or else after
+// its FORM type.
 void TakeMissingProperties(const MappedFile& file, const FoundProperties& prop, KeptPage& page) {
     std::vector<uint32_t> own;
     page.propertiesAt = MEMBER_HEADER_BYTES;
@@ -379,7 +379,8 @@ void TakeMissingProperties(const MappedFile& file, const FoundProperties& prop, 
     page.properties.clear();
     for (const uint32_t bmhdFirst : {1, 0}) {
         for (const FoundProperties::Chunk& chunk : prop.chunks) {
-            const bool missing = std::find(own.begin(), own.end(), chunk.id) == own.end();
+            const bool missing =
+                IsListProperty(chunk.id) && std::find(own.begin(), own.end(), chunk.id) == own.end();
             if (missing && (chunk.id == ID_BMHD) == (bmhdFirst == 1)) {
                 const uint8_t* bytes = file.Bytes() + chunk.offset;
                 page.properties.insert(page.properties.end(), bytes, bytes + chunk.length);
